@@ -1,0 +1,22 @@
+// Runs a built program as a child process and collects what it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
+  int status = -1;  // exit status, or 128 + signal number if it was killed
+};
+
+// Runs `program` with `args` (not including argv[0], which is `program`)
+// in the directory `cwd`, feeding `input` to its standard input.
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& input = "", const std::string& cwd = VSP_FIXTURES);
+
+// Reads a whole file; empty if it cannot be read.
+std::string read_file(const std::string& path);
+
+// A fresh, empty directory for output files of one test.
+std::string scratch_dir();
