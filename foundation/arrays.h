@@ -63,11 +63,37 @@ using IndexCmpFunc = int (*)(Index a, Index b, void* data);
 // size_t int_unique(int* array, size_t n)
 //   Collapses every run of adjacent equal elements to its first element and
 //   returns the new count; elements from that count on keep former values.
+// void int_move(int* array, size_t off, size_t n, size_t pos)
+//   Moves the block array[off..off+n) so that it starts at pos (pos < off)
+//   or ends at pos (pos >= off + n); the elements in between shift over.
+//   Nothing happens when pos lies inside the block. The caller keeps off + n
+//   and pos + 1 within the array. May allocate a buffer of the shorter part
+//   (beyond 1024 elements); without memory it still completes.
+// void int_select(int* array, size_t n, size_t k, RandFunc rand)
+//   Moves min(k, n - 1) randomly drawn elements to the front, in the order
+//   drawn, with one call of rand each; nothing with fewer than 2 elements.
+// void int_shuffle(int* array, size_t n, RandFunc rand)
+//   Shuffles array[0..n) with n - 1 calls of rand.
+// ptrdiff_t int_bsearch(int key, const int* array, size_t n)
+//   Index of an element equal to key in the ascending array, or -1.
+// size_t int_bisect(int key, const int* array, size_t n)
+//   Index of the last element equal to key in the ascending array or, when
+//   none equals it, the number of elements smaller than key.
+// int int_quantile(int* array, size_t n, size_t k)
+//   Reorders the array so that the element of rank k (0-based, k < n) stands
+//   at k, none before it greater and none behind it smaller, and returns it.
+//   Returns 0 with n = 0, without reading the array.
 #define VSP_ARRAY_DECLARE_ELEMENT_OPS(c, T)                                 \
   void c##_qsort(T* array, std::size_t n, int dir);                         \
   void c##_heapsort(T* array, std::size_t n, int dir);                      \
   void c##_reverse(T* array, std::size_t n);                                \
-  std::size_t c##_unique(T* array, std::size_t n);
+  std::size_t c##_unique(T* array, std::size_t n);                          \
+  void c##_move(T* array, std::size_t off, std::size_t n, std::size_t pos); \
+  void c##_select(T* array, std::size_t n, std::size_t k, RandFunc rand);   \
+  void c##_shuffle(T* array, std::size_t n, RandFunc rand);                 \
+  std::ptrdiff_t c##_bsearch(T key, const T* array, std::size_t n);         \
+  std::size_t c##_bisect(T key, const T* array, std::size_t n);             \
+  T c##_quantile(T* array, std::size_t n, std::size_t k);
 
 VSP_ARRAY_ELEMENT_TYPES(VSP_ARRAY_DECLARE_ELEMENT_OPS)
 #undef VSP_ARRAY_DECLARE_ELEMENT_OPS
