@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "foundation/tabwrite.h"
 
 namespace {
 
@@ -180,4 +183,20 @@ int psp_addpsp(PatSpec* dst, const PatSpec* src) {
     }
   }
   return dst->err;
+}
+
+int psp_report(const PatSpec* p, TabWrite* w, double factor) {
+  FILE* f = w->stream;
+  if (!f) return 0;
+  for (int k = first_row(p); k <= p->cur; k++) {
+    const PatSpecRow& row = p->rows[k];
+    if (!row.frqs) continue;
+    for (int64_t s = row.min; s <= row.max; s++) {
+      const size_t c = row.frqs[s - row.min];
+      if (c == 0) continue;
+      std::fprintf(f, "%d%c%d%c%g%c", k, w->fldsep, static_cast<int>(s), w->fldsep,
+                   static_cast<double>(c) * factor, w->recsep);
+    }
+  }
+  return std::ferror(f);
 }

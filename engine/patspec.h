@@ -21,6 +21,8 @@
 
 struct TabWrite;
 
+struct TabWrite;
+
 struct PatSpecRow {
   int min;        // lowest support with a counter
   int max;        // highest support with a counter
@@ -67,3 +69,9 @@ int psp_incfrq(PatSpec* p, int size, int supp, size_t cnt);
 // cell that cannot be grown is skipped. The result is dst's `err`.
 int psp_addpsp(PatSpec* dst, const PatSpec* src);
 
+
+// Writes one record "size sep supp sep count*factor" (the count as "%g")
+// per non-zero cell, sizes ascending, then supports ascending, with the
+// writer's field and record separators. Nothing is written when the writer
+// has no stream. The stream's error indicator, 0 without a stream.
+int psp_report(const PatSpec* p, TabWrite* w, double factor);

@@ -1,9 +1,13 @@
 #include "engine/patspec.h"
 
+#include "foundation/tabwrite.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -185,6 +189,41 @@ TEST(PatSpec, ClearKeepsBoundsAndStartsAgain) {
   ASSERT_EQ(psp_incfrq(p.get(), 3, 10, 1), 0);
   EXPECT_EQ(psp_getfrq(p.get(), 3, 10), 1u);
   EXPECT_EQ(p->sigcnt, 1u);
+}
+
+// Writes the spectrum through a writer with the given separators into a
+// temporary file; the text written and psp_report's result.
+std::pair<std::string, int> report(const PatSpec* p, double factor, int recsep = 0,
+                                   int fldsep = 0) {
+  TabWrite* w = twr_create();
+  FILE* f = std::tmpfile();
+  twr_open(w, f, "spectrum");
+  twr_chars(w, recsep, fldsep, 0, 0);
+  const int rc = psp_report(p, w, factor);
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  twr_delete(w, 1);
+  return {text, rc};
+}
+
+TEST(PatSpec, ReportWritesOneRecordPerCellInOrder) {
+  auto p = make(1, INT_MAX, 1, INT_MAX);
+  EXPECT_EQ(report(p.get(), 1.0), std::make_pair(std::string(), 0));
+  ASSERT_EQ(psp_incfrq(p.get(), 3, 10, 1), 0);
+  ASSERT_EQ(psp_incfrq(p.get(), 2, 10, 4), 0);
+  EXPECT_EQ(report(p.get(), 1.0).first, "2 10 4\n3 10 1\n");
+  EXPECT_EQ(report(p.get(), 0.001).first, "2 10 0.004\n3 10 0.001\n");
+  ASSERT_EQ(psp_incfrq(p.get(), 2, 7, 3), 0);
+  ASSERT_EQ(psp_incfrq(p.get(), 2, 200, 1), 0);
+  ASSERT_EQ(psp_incfrq(p.get(), 5, 3, 0), 0);  // an empty cell writes nothing
+  EXPECT_EQ(report(p.get(), 0.5, ';', ',').first, "2,7,1.5;2,10,2;2,200,0.5;3,10,0.5;");
+
+  TabWrite* none = twr_create();
+  twr_open(none, nullptr, nullptr);
+  EXPECT_EQ(psp_report(p.get(), none, 1.0), 0);
+  twr_delete(none, 1);
 }
 
 }  // namespace
