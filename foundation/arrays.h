@@ -32,7 +32,9 @@
 
 // Comparator of two array elements (or a key and an element) with the
 // caller's data pointer: negative, zero or positive when a orders before,
-// together with or after b. It must define a consistent order.
+// together with or after b. It must define a consistent order; given one
+// that does not, the sorts leave some permutation of the array but never
+// reach outside it.
 using ArrayCmpFunc = int (*)(const void* a, const void* b, void* data);
 
 // Random function giving a double in [0, 1).
