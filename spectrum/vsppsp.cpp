@@ -12,8 +12,13 @@
 #include <algorithm>
 #include <new>
 
+#include "data/tract.h"
+#include "data/train.h"
 #include "engine/patspec.h"
 #include "foundation/realnum.h"
+#include "foundation/tabread.h"
+#include "foundation/tabwrite.h"
+#include "spectrum/estimate.h"
 
 const char* const vsppsp_description = "generate or estimate a pattern spectrum (Velspar)";
 const char* const vsppsp_version = "version 1.8 (2016.11.21)";
@@ -338,7 +343,19 @@ void vsppsp_prborder(FILE* out, const std::vector<int>& border, int zmin, int m)
 
 namespace {
 
+// The program's objects live until the process ends; nothing is freed.
 const char* prgname = "vsppsp";  // prefix of every error message
+ItemBase* ibase = nullptr;       // the items of the run
+TabRead* tread = nullptr;        // reader of the selection and the trains; null once read
+TrainSet* trnset = nullptr;      // the trains
+PatSpec* psp = nullptr;          // the spectrum, estimated or generated
+TabWrite* twrite = nullptr;      // writer of the spectrum file; null once written
+std::vector<int> border;         // the decision border, indexed by size
+
+// Processor seconds since `start` (all threads of the process).
+double seconds_since(std::clock_t start) {
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
 
 // Ends the process. A positive code comes with one argument, a ready message
 // text (or null for none), and is the exit status. Code 0 exits silently
@@ -371,10 +388,96 @@ const char* prgname = "vsppsp";  // prefix of every error message
   }
 }
 
+// Creates the item base and the reader with the options' character classes,
+// reads the item selection (with -R) and the train file, and sorts the
+// trains.
+void read_input(const PspOptions& opts) {
+  ibase = ib_create(0, 0);
+  if (!ibase) error(pspcli::ErrNoMemory);
+  tread = trd_create();
+  if (!tread) error(pspcli::ErrNoMemory);
+  trd_allchs(tread, opts.recseps, opts.fldseps, opts.blanks, "", opts.comment);
+
+  if (opts.fn_sel) {
+    const std::clock_t start = std::clock();
+    if (trd_open(tread, nullptr, opts.fn_sel) != 0) error(pspcli::ErrFileOpen, tread->name);
+    std::fprintf(stderr, "reading %s ... ", tread->name);
+    const int items = ib_readsel(ibase, tread);
+    if (items < 0) error(-items, ib_errmsg(ibase, nullptr, 0));
+    trd_close(tread);
+    std::fprintf(stderr, "[%d item(s)]", items);
+    std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+  }
+
+  trnset = tns_create(ibase);
+  if (!trnset) error(pspcli::ErrNoMemory);
+  std::clock_t start = std::clock();
+  if (trd_open(tread, nullptr, opts.fn_inp) != 0) error(pspcli::ErrFileOpen, tread->name);
+  std::fprintf(stderr, "reading %s ... ", tread->name);
+  const int r = tns_read(trnset, tread, opts.rdmode);
+  if (r < 0) error(-r, tns_errmsg(trnset, nullptr, 0));
+  trd_delete(tread, 1);
+  tread = nullptr;
+  std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
+  std::fprintf(stderr, " done [%.2fs].", seconds_since(start));
+  if (trnset->cnt < 1 || trnset->total == 0) error(pspcli::ErrNoItems);
+  std::fputc('\n', stderr);
+
+  start = std::clock();
+  std::fprintf(stderr, "sorting events in trains ... ");
+  tns_sort(trnset, 1);
+  std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
+  std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+}
+
+// Estimates or generates the spectrum.
+void make_spectrum(const PspOptions& opts) {
+  const std::clock_t start = std::clock();
+  if (opts.method != PspMethodEstimate)
+    error(-pspcli::ErrUnknown,
+          "surrogate generation is not available in this build of vsppsp; use -ge");
+  std::fprintf(stderr, "estimating pattern spectrum ... ");
+  psp = vsp_estpsp(trnset, opts.target, opts.zmin, opts.zmax, static_cast<uint64_t>(opts.cnt),
+                   static_cast<uint64_t>(opts.samples), opts.width, opts.supp, opts.factor,
+                   opts.seed);
+  if (!psp) error(pspcli::ErrNoMemory);
+  std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);
+  std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+}
+
+// Writes the spectrum as mean counts per data set. A failure to write, or
+// to flush and close the file at the end, is a write error.
+void write_spectrum(const PspOptions& opts) {
+  const std::clock_t start = std::clock();
+  twrite = twr_create();
+  if (!twrite) error(pspcli::ErrNoMemory);
+  if (twr_open(twrite, nullptr, opts.fn_out) != 0) error(pspcli::ErrFileOpen, twrite->name);
+  const char* name = twrite->name;
+  std::fprintf(stderr, "writing %s ... ", name);
+  if (psp_report(psp, twrite, 1.0 / static_cast<double>(opts.cnt)) != 0)
+    error(pspcli::ErrFileWrite, name);
+  if (twr_delete(twrite, 1) != 0) error(pspcli::ErrFileWrite, name);
+  twrite = nullptr;
+  std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);
+  std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+}
+
+// Prints the decision border on standard output (nothing when no size
+// qualifies).
+void print_border(const PspOptions& opts) {
+  const int m = vsppsp_border(psp, opts.zmin, opts.supp, border);
+  if (m < 0) error(pspcli::ErrNoMemory);
+  if (m > 0) vsppsp_prborder(stdout, border, opts.zmin, m);
+}
+
 // Reading the trains, producing and writing the spectrum, once the command
 // line has been accepted.
-[[noreturn]] void run(const PspOptions&) {
-  error(-pspcli::ErrUnknown, "cannot read trains: this build of vsppsp has no train reader yet");
+[[noreturn]] void run(const PspOptions& opts) {
+  read_input(opts);
+  make_spectrum(opts);
+  write_spectrum(opts);
+  if (opts.border) print_border(opts);
+  std::exit(0);
 }
 
 }  // namespace

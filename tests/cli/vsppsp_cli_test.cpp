@@ -170,16 +170,4 @@ TEST(VsppspCli, RejectedCommandLines) {
   }
 }
 
-// A command line that passes every check must not look like a finished run
-// while this build cannot read trains yet.
-TEST(VsppspCli, AcceptedCommandLineDoesNotPretendToRun) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"trains.txt", "out"}, {"-s-3", "-m5", "-n3", "-gi", "-", "-"}}) {
-    auto run = run_program(kBin, args);
-    EXPECT_NE(run.status, 0) << joined(args);
-    EXPECT_EQ(run.out, "") << joined(args);
-    EXPECT_EQ(run.err.rfind(kHead + "\n\n" + kBin + ": ", 0), 0u) << run.err;
-  }
-}
-
 }  // namespace
