@@ -152,6 +152,17 @@ TEST(PspCliScan, ResultArguments) {
   EXPECT_EQ(s.scan.arg, 0xe9);  // a byte value, never negative
 }
 
+TEST(PspCliScan, WidthMustBeGreaterThanZero) {
+  // The reader never yields NaN, but the check itself must not let one pass.
+  for (double w : {0.0, -0.0, -1.0, double(NAN)}) {
+    PspOptions opts;
+    opts.fn_inp = "in";
+    opts.fn_out = "out";
+    opts.width = w;
+    EXPECT_EQ(psp_cli_check(opts).code, pspcli::ErrWindowWidth) << w;
+  }
+}
+
 TEST(PspCliMessages, Table) {
   EXPECT_STREQ(psp_cli_errmsg(0), "no error");
   EXPECT_STREQ(psp_cli_errmsg(-14), "invalid number of surrogates %ld");
