@@ -576,14 +576,15 @@ int isr_close(ItemSetReporter* r) {
 }
 
 int isr_setup(ItemSetReporter* r) {
-  std::free(r->out);
   const size_t hdrlen = std::strlen(r->hdr);
   const size_t names = (r->mode & ReportModeSequences)
                            ? static_cast<size_t>(r->size) * r->nmax
                            : r->nsum;
   const size_t seps = std::strlen(r->sep) * static_cast<size_t>(std::max(r->size - 1, 0));
-  r->out = static_cast<char*>(std::malloc(hdrlen + names + seps + 1));
-  if (!r->out) return -1;
+  char* out = static_cast<char*>(std::malloc(hdrlen + names + seps + 1));
+  if (!out) return -1;
+  std::free(r->out);
+  r->out = out;
   std::memcpy(r->out, r->hdr, hdrlen + 1);
   r->cnt = 0;
   r->pfx = 0;
