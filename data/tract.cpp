@@ -211,6 +211,11 @@ int nocmp(const void* a, const void* b, void*) {
   return (x->id > y->id) - (x->id < y->id);
 }
 
+constexpr ArrayCmpFunc asccmpx = keycmp<&Item::xfq, true>;
+constexpr ArrayCmpFunc asccmp = keycmp<&Item::frq, true>;
+constexpr ArrayCmpFunc descmp = keycmp<&Item::frq, false>;
+constexpr ArrayCmpFunc descmpx = keycmp<&Item::xfq, false>;
+
 }  // namespace
 
 ItemBase* ib_create(int mode, int size, SymHashFunc hash, SymCmpFunc cmp, void* data,
@@ -375,11 +380,11 @@ int ib_recode(ItemBase* base, int min, int max, int cnt, int dir, int* map) {
     Item* item = item_at(base, i);
     if (item->frq < min || item->frq > max) item->app = AppNone;
   }
-  ArrayCmpFunc cmp = dir >= 2    ? keycmp<&Item::xfq, true>
-                      : dir == 1  ? keycmp<&Item::frq, true>
-                      : dir == 0  ? nocmp
-                      : dir == -1 ? keycmp<&Item::frq, false>
-                                  : keycmp<&Item::xfq, false>;
+  const ArrayCmpFunc cmp = dir >= 2    ? asccmpx
+                            : dir == 1  ? asccmp
+                            : dir == 0  ? nocmp
+                            : dir == -1 ? descmp
+                                        : descmpx;
   idm_sort(base->idmap, cmp, nullptr, map, 1);
   int k = 0;
   for (int i = 0; i < n0; ++i)
