@@ -1,0 +1,104 @@
+// The miner: one instance of the mining engine.
+//
+// A Miner holds the parameters of one kind of search and the train set and
+// reporter it works with. It has no state outside itself, so miners of
+// different threads never interfere.
+//
+// Invariants of the record:
+// - target: the pattern kind bits (TargetPermutations, TargetSequences; none
+//   of them means item sets) ORed with exactly one subtype in the low byte:
+//   TargetFrequent, TargetClosed or TargetMaximal.
+// - width: the window width as given; zero or positive (-0.0 included)
+//   selects maximum independent set support, negative the non-overlapping
+//   minimal windows support; its absolute value is the width.
+// - supp: the minimum support, in [1, INT_MAX].
+// - zmin, zmax, algo, mode: as given; they are handed on to the reporter and
+//   select the search.
+// - tns, reporter: borrowed; the miner owns them only when it is deleted with
+//   its flag set.
+// - pexsupp, maxcnt, the work arrays (iters, pex, xstack, first), callback,
+//   cmf and cmx belong to one call of vsp_mine: the search sets them up and
+//   frees them before it returns, so between calls they are not read.
+#pragma once
+
+#include <climits>
+
+struct Train;
+struct TrainSet;
+struct ItemSetReporter;
+struct PatternFilter;
+struct SeqTreeChain;
+
+// Pattern target word: kind bits above the low byte, subtype in it.
+inline constexpr int TargetItemSets = 0x000;
+inline constexpr int TargetPermutations = 0x100;  // items at most once, ordered
+inline constexpr int TargetSequences = 0x200;     // items may repeat, ordered
+inline constexpr int TargetFrequent = 0;
+inline constexpr int TargetClosed = 1;
+inline constexpr int TargetMaximal = 2;
+inline constexpr int TargetAppendOnly = 4;  // closed/maximal w.r.t. appending items
+
+// Search variants.
+inline constexpr int VariantBasic = 0;
+inline constexpr int VariantFilter = 1;
+inline constexpr int VariantRepository = 2;
+
+// Mode flags (bits not listed here are ignored).
+inline constexpr int MinerPrunePex = 0x20;      // support equal to the set's: perfect extension
+inline constexpr int MinerSortTrains = 0x40;    // filtering item-set search re-sorts candidates
+inline constexpr int RepoTreeChain = 0x100;     // sequence repository: prefix tree chain
+inline constexpr int RepoSingleTree = 0x200;    // sequence repository: one prefix tree
+inline constexpr int RepoList = 0x400;          // list/array repository; wins over the others
+inline constexpr int MinerVerbose = INT_MIN;    // progress messages on standard error (top bit)
+
+struct Miner;
+
+// How a search hands a closed or maximal candidate to a repository of the
+// engine: the miner and the largest support of a frequent extension (or -1);
+// negative on failure.
+using MinerRepoFunc = int (*)(Miner* m, int maxext);
+
+struct Miner {
+  int target;                 // kind bits | subtype
+  double width;               // signed window width
+  int supp;                   // minimum support, at least 1
+  int zmin;                   // minimum pattern size
+  int zmax;                   // maximum pattern size
+  int algo;                   // search variant
+  int mode;                   // mode flags
+  TrainSet* tns;              // trains being mined
+  ItemSetReporter* reporter;  // receiver of found patterns
+  int pexsupp;                // support of the current set with all its perfect extensions
+  int maxcnt;                 // largest event count of a train in the search
+  const double** iters;       // one read position per pattern element
+  Train** pex;                // perfect extensions of the current level
+  Train** xstack;             // excluded trains / sequence copy for closedness tests
+  int* first;                 // per item: first position in the current sequence, or -1
+  MinerRepoFunc callback;     // hands candidates to cmf or cmx; null: straight to the reporter
+  PatternFilter* cmf;         // list/array repository of the running search
+  SeqTreeChain* cmx;          // prefix-tree repository of the running sequence search
+};
+
+// Creates a miner for the given target, size range, variant, mode flags,
+// signed window width and minimum support. The subtype is reduced to the
+// strongest of maximal, closed, frequent; the support is clamped to
+// [1, INT_MAX] and truncated. Returns null when memory is short; the caller
+// owns the miner and frees it with vsp_delete.
+Miner* vsp_create(int target, int zmin, int zmax, int variant, int mode, double width, double supp);
+
+// Frees the miner. A nonzero flag is for a miner that owns its reporter and
+// train set (and through it the item base), which are then deleted first.
+void vsp_delete(Miner* m, int flag);
+
+// Attaches the trains and prepares them for mining: sorts every train's
+// events and, for the repository variant unless flag bit 1 is set, renumbers
+// the items by descending event count. Returns 0.
+int vsp_data(Miner* m, TrainSet* tns, int flags);
+
+// Attaches the reporter and hands it the support and size limits and the
+// target. Returns 0, or -1 when the reporter cannot set up its target.
+int vsp_report(Miner* m, ItemSetReporter* reporter);
+
+// Runs the search chosen by variant and pattern kind. Returns 0, or -1 when
+// it failed (memory, reporter or repository); the miner stays usable.
+int vsp_mine(Miner* m);
