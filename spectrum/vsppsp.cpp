@@ -209,28 +209,26 @@ PspCliResult psp_cli_check(PspOptions& opts) {
     case 'r': algo = VariantRepository; break;
     default: return fail(pspcli::ErrVariant, static_cast<unsigned char>(opts.variant));
   }
-  // The codes of the surrogate methods index the generator table; the
-  // estimation has none.
   int method;
   switch (opts.mthchr) {
-    case 'e': method = PspMethodEstimate; break;
-    case 'i': method = PspMethodIdentity; break;
-    case 'r': method = 1; break;  // event time randomization
-    case 'd': method = 2; break;  // event dithering
-    case 's': method = 3; break;  // train shifting
-    case 'k': method = 4; break;  // sampling from a kernel estimate
-    case 'p': method = 5; break;  // dithered item permutation
-    case 'b': method = 6; break;  // dithered blocked item permutations
+    case 'e': method = SurEstimate; break;
+    case 'i': method = SurIdent; break;
+    case 'r': method = SurRandom; break;
+    case 'd': method = SurDither; break;
+    case 's': method = SurShift; break;
+    case 'k': method = SurKernest; break;
+    case 'p': method = SurPermute; break;
+    case 'b': method = SurPermblk; break;
     default: return fail(pspcli::ErrMethod, static_cast<unsigned char>(opts.mthchr));
   }
   int density;
   switch (opts.denchr) {
-    case 'r': case 'u': density = 0; break;  // rectangular
-    case 't': density = 1; break;            // symmetric triangular
-    case 'g': case 'n': density = 2; break;  // Gaussian
+    case 'r': case 'u': density = DensityRect; break;
+    case 't': density = DensityTriang; break;
+    case 'g': case 'n': density = DensityNormal; break;
     default: return fail(pspcli::ErrDensity, static_cast<unsigned char>(opts.denchr));
   }
-  if (method == PspMethodIdentity) opts.cnt = 1;  // the data itself is the one data set
+  if (method == SurIdent) opts.cnt = 1;  // the data itself is the one data set
   if (opts.samples < 0) opts.samples = 0;
   opts.target = kind | subtype;
   opts.algo = algo;
@@ -433,7 +431,7 @@ void read_input(const PspOptions& opts) {
 // Estimates or generates the spectrum.
 void make_spectrum(const PspOptions& opts) {
   const std::clock_t start = std::clock();
-  if (opts.method != PspMethodEstimate)
+  if (opts.method != SurEstimate)
     error(-pspcli::ErrUnknown,
           "surrogate generation is not available in this build of vsppsp; use -ge");
   std::fprintf(stderr, "estimating pattern spectrum ... ");

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/velspar.h"
+#include "spectrum/surrogates.h"
 
 // Error codes of the program; the message of code c is psp_cli_errmsg(c).
 // They live in a namespace of their own because the library modules name
@@ -51,10 +52,6 @@ enum ErrorCode : int {
   ErrUnknown = -30,
 };
 }  // namespace pspcli
-
-// Surrogate method codes as the checks turn the letters of -g into them.
-inline constexpr int PspMethodEstimate = -1;
-inline constexpr int PspMethodIdentity = 0;
 
 struct PspOptions {
   char ttype = 'i';                          // -T target type character
@@ -88,8 +85,8 @@ struct PspOptions {
   bool text_missing = false;                 // a text option ended the arguments
   int target = 0;                            // pattern target word, set by the checks
   int algo = 0;                              // search variant, set by the checks
-  int method = PspMethodEstimate;            // surrogate method code, set by the checks
-  int density = 0;                           // displacement density code, set by the checks
+  int method = SurEstimate;                  // SurMethod code, set by the checks
+  int density = DensityRect;                 // RandomFunctionType, set by the checks
 };
 
 // What stopped scanning or checking. `code` is pspcli::ErrNone or a negative

@@ -34,7 +34,7 @@ TEST(PspCliScan, Defaults) {
   ASSERT_EQ(s.check.code, pspcli::ErrNone);
   EXPECT_EQ(s.opts.target, TargetItemSets | TargetFrequent);
   EXPECT_EQ(s.opts.algo, VariantRepository);
-  EXPECT_EQ(s.opts.method, PspMethodEstimate);
+  EXPECT_EQ(s.opts.method, SurEstimate);
   EXPECT_EQ(s.opts.density, 0);
   EXPECT_EQ(s.opts.zmin, 2);
   EXPECT_EQ(s.opts.zmax, INT_MAX);
