@@ -23,6 +23,7 @@ static_assert(std::is_same_v<std::int64_t, std::ptrdiff_t>,
   X(flt, float)                                                             \
   X(dbl, double)
 
+// The searches never write; they read through the same policy as the sorts.
 #define DEFINE_SHARED_OPS(c, T)                                             \
   void c##_reverse(T* array, std::size_t n) {                               \
     ElemOrder<T> p{array};                                                  \
@@ -31,6 +32,20 @@ static_assert(std::is_same_v<std::int64_t, std::ptrdiff_t>,
   std::size_t c##_unique(T* array, std::size_t n) {                         \
     ElemOrder<T> p{array};                                                  \
     return vsp_arrays::unique(p, n);                                        \
+  }                                                                         \
+  void c##_select(T* array, std::size_t n, std::size_t k, RandFunc rand) {  \
+    ElemOrder<T> p{array};                                                  \
+    vsp_arrays::select(p, n, k, rand);                                      \
+  }                                                                         \
+  void c##_shuffle(T* array, std::size_t n, RandFunc rand) {                \
+    if (n < 2) return;                                                      \
+    c##_select(array, n, n - 1, rand);                                      \
+  }                                                                         \
+  std::ptrdiff_t c##_bsearch(T key, const T* array, std::size_t n) {        \
+    return vsp_arrays::bsearch(ElemOrder<T>{const_cast<T*>(array)}, key, n); \
+  }                                                                         \
+  std::size_t c##_bisect(T key, const T* array, std::size_t n) {            \
+    return vsp_arrays::bisect<false>(ElemOrder<T>{const_cast<T*>(array)}, key, n); \
   }
 
 VSP_ARRAY_ELEMENT_TYPES(DEFINE_SHARED_OPS)
@@ -51,6 +66,14 @@ VSP_ARRAY_ELEMENT_TYPES(DEFINE_SHARED_OPS)
     ElemOrder<T> p{array};                                                  \
     vsp_arrays::heapsort(p, n);                                             \
     if (dir < 0) c##_reverse(array, n);                                     \
+  }                                                                         \
+  void c##_move(T* array, std::size_t off, std::size_t n, std::size_t pos) { \
+    vsp_arrays::move(array, off, n, pos);                                   \
+  }                                                                         \
+  T c##_quantile(T* array, std::size_t n, std::size_t k) {                  \
+    if (n == 0) return T{};                                                 \
+    vsp_arrays::select_rank(ElemOrder<T>{array}, n, k);                     \
+    return array[k];                                                        \
   }
 
 OWN_KERNEL_TYPES(DEFINE_KERNEL_OPS)
@@ -64,3 +87,11 @@ void dif_qsort(std::ptrdiff_t* array, std::size_t n, int dir) {
 }
 
 void dif_heapsort(std::ptrdiff_t* array, std::size_t n, int dir) { lng_heapsort(array, n, dir); }
+
+void dif_move(std::ptrdiff_t* array, std::size_t off, std::size_t n, std::size_t pos) {
+  lng_move(array, off, n, pos);
+}
+
+std::ptrdiff_t dif_quantile(std::ptrdiff_t* array, std::size_t n, std::size_t k) {
+  return lng_quantile(array, n, k);
+}

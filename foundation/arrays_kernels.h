@@ -331,4 +331,159 @@ size_t unique(P& p, size_t n) {
   return unique(p, n, [](size_t) {});
 }
 
+// ---------------------------------------------------------------------------
+// Selection, searching and rank selection
+
+// Moves k randomly drawn entries to the front, in the order drawn: step i
+// draws j in [0, n - i) from one call of the random function and exchanges
+// entries i and i + j. k is cut to n - 1; with fewer than two entries the
+// random function is not called.
+template <class P>
+void select(P& p, size_t n, size_t k, RandFunc rand) {
+  if (n < 2) return;
+  if (k > n - 1) k = n - 1;
+  for (size_t i = 0; i < k; ++i) {
+    size_t left = n - i;
+    auto j = static_cast<size_t>(rand() * static_cast<double>(left));
+    if (j > left - 1) j = left - 1;
+    p.swap(i, i + j);
+  }
+}
+
+// Position of an entry equal to key in ascending entries 0..n-1, or -1.
+template <class P, class Key>
+std::ptrdiff_t bsearch(const P& p, const Key& key, size_t n) {
+  size_t l = 0, r = n;
+  while (l < r) {
+    size_t m = (l + r) / 2;
+    int c = p.order(key, m);
+    if (c > 0) l = m + 1;
+    else if (c < 0) r = m;
+    else return static_cast<std::ptrdiff_t>(m);
+  }
+  return -1;
+}
+
+// Bisection of ascending entries 0..n-1. When the halving hits an entry equal
+// to key it walks right over the equal run; it returns the last equal
+// position (kPastRun false: element and pointer families) or the position
+// behind the run (kPastRun true: index families). An absent key gives the
+// number of smaller entries.
+template <bool kPastRun, class P, class Key>
+size_t bisect(const P& p, const Key& key, size_t n) {
+  size_t l = 0, r = n;
+  while (l < r) {
+    size_t m = (l + r) / 2;
+    int c = p.order(key, m);
+    if (c > 0) {
+      l = m + 1;
+    } else if (c < 0) {
+      r = m;
+    } else {
+      if constexpr (kPastRun) {
+        for (++m; m < r && p.order(key, m) >= 0; ++m) {}
+      } else {
+        while (m + 1 < r && p.order(key, m + 1) >= 0) ++m;
+      }
+      return m;
+    }
+  }
+  return l;
+}
+
+// Reorders entries 0..n-1 (n >= 1) so that entry k has rank k, nothing
+// before it orders after it and nothing behind it before it. Uses the
+// quicksort partition on the part that holds k, and stops early when the
+// scans meet on k.
+template <class P>
+void select_rank(P p, size_t n, size_t k) {
+  size_t first = 0, last = n - 1;
+  while (first < last) {
+    Split s = partition(p, first, last);
+    size_t l = s.l, r = s.r;
+    if (l == r) {
+      if (l == k) return;
+      ++l;
+      --r;
+    }
+    if (r < k) first = l;
+    else last = r;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Block move
+
+constexpr size_t kMoveBuffer = 1024;  // entries of the stack buffer
+
+// Exchanges the adjacent parts base[0..len1) and base[len1..len1 + len2) so
+// that the second comes first, copying the shorter part (the second on a
+// tie) through buf and shifting the other with one overlapping move.
+template <class T>
+void exchange_through(T* base, size_t len1, size_t len2, T* buf) {
+  if (len2 <= len1) {
+    std::memcpy(buf, base + len1, len2 * sizeof(T));
+    std::memmove(base + len2, base, len1 * sizeof(T));
+    std::memcpy(base, buf, len2 * sizeof(T));
+  } else {
+    std::memcpy(buf, base, len1 * sizeof(T));
+    std::memmove(base, base + len1, len2 * sizeof(T));
+    std::memcpy(base + len2, buf, len1 * sizeof(T));
+  }
+}
+
+// The same exchange with a buffer of only cap entries: the shorter part is
+// carried across in chunks of at most cap entries.
+template <class T>
+void exchange_chunked(T* base, size_t len1, size_t len2, T* buf, size_t cap) {
+  if (len2 <= len1) {
+    while (len2 > 0) {
+      size_t c = std::min(len2, cap);
+      exchange_through(base, len1, c, buf);
+      base += c;
+      len2 -= c;
+    }
+  } else {
+    while (len1 > 0) {
+      size_t c = std::min(len1, cap);
+      exchange_through(base + len1 - c, c, len2, buf);
+      len1 -= c;
+    }
+  }
+}
+
+// The exchange with the stack buffer, or a heap buffer of the shorter part's
+// length when that part does not fit; without heap memory it goes in chunks.
+template <class T>
+void exchange(T* base, size_t len1, size_t len2) {
+  size_t copied = std::min(len1, len2);
+  T stack[kMoveBuffer];
+  if (copied <= kMoveBuffer) {
+    exchange_through(base, len1, len2, stack);
+    return;
+  }
+  std::unique_ptr<T[]> heap(new (std::nothrow) T[copied]);
+  if (heap) exchange_through(base, len1, len2, heap.get());
+  else exchange_chunked(base, len1, len2, stack, kMoveBuffer);
+}
+
+// The two parts that a block move of n entries from off to pos exchanges,
+// in entries: the block lands starting at pos when pos < off, and ending at
+// pos when pos >= off + n. Empty when nothing moves.
+struct MoveParts {
+  size_t base, len1, len2;
+};
+
+inline MoveParts move_parts(size_t off, size_t n, size_t pos) {
+  if (n == 0 || (pos >= off && pos < off + n)) return {0, 0, 0};
+  if (pos < off) return {pos, off - pos, n};
+  return {off, n, pos - off - n + 1};
+}
+
+template <class T>
+void move(T* a, size_t off, size_t n, size_t pos) {
+  MoveParts m = move_parts(off, n, pos);
+  if (m.len1 > 0 && m.len2 > 0) exchange(a + m.base, m.len1, m.len2);
+}
+
 }  // namespace vsp_arrays
