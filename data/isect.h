@@ -17,8 +17,8 @@
 // memory as a Train record (item, cnt, the kept events, the sentinel; size is
 // not set) taking trn_bytes(cnt) bytes, the next record right behind it. The
 // memory cursor points at the next free byte and is advanced past every record
-// that stays in the output. The caller provides room for trn_bytes(cnt) per
-// non-empty source train. Nothing here allocates.
+// that stays in the output. The caller provides trn_bytes(src->cnt) bytes for
+// every non-empty source train src. Nothing here allocates.
 #pragma once
 
 #include "data/train.h"

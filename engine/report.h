@@ -46,21 +46,17 @@ struct SymTab;
 struct PatSpec;
 struct ItemSetReporter;
 
-// ReportTarget: what the reporter reports.
-enum : int {
-  ReportTargetAll = 0,
-  ReportTargetClosed = 1,
-  ReportTargetMaximal = 2,
-  ReportTargetGenerators = 4,
-};
+// ReportTarget: what the reporter reports (8 is kept as given and acts as 0).
+constexpr int ReportTargetAll = 0;
+constexpr int ReportTargetClosed = 1;
+constexpr int ReportTargetMaximal = 2;
+constexpr int ReportTargetGenerators = 4;
 
 // ReportMode flags.
-enum : int {
-  ReportModeNoFilter = 0x10,   // the caller filters closed/maximal patterns
-  ReportModeNoExpand = 0x20,   // report perfect extensions with the pattern, unexpanded
-  ReportModeSortKeys = 0x40,   // sort generator keys in direction dir
-  ReportModeSequences = 0x80,  // patterns may repeat items
-};
+constexpr int ReportModeNoFilter = 0x10;   // the caller filters closed/maximal patterns
+constexpr int ReportModeNoExpand = 0x20;   // report perfect extensions unexpanded
+constexpr int ReportModeSortKeys = 0x40;   // sort generator keys in direction dir
+constexpr int ReportModeSequences = 0x80;  // patterns may repeat items
 
 using ReportEvalFunc = double (*)(ItemSetReporter* r, void* data);
 using ReportRepoFunc = void (*)(ItemSetReporter* r, void* data);

@@ -10,6 +10,9 @@
 //                    the pointer values; adds a stable merge sort.
 //   object arrays    obj_: records of a given byte size, ordered by an
 //                    ArrayCmpFunc on their addresses.
+//   index arrays     i2i_qsort ... x2c_heapsort: positions into a key array,
+//                    ordered by the keys they designate; only the positions
+//                    move.
 //
 // Invariants every operation relies on:
 //   - An array is a contiguous run of n elements owned by the caller; the
@@ -29,7 +32,9 @@
 
 // Comparator of two array elements (or a key and an element) with the
 // caller's data pointer: negative, zero or positive when a orders before,
-// together with or after b. It must define a consistent order.
+// together with or after b. It must define a consistent order; given one
+// that does not, the sorts leave some permutation of the array but never
+// reach outside it.
 using ArrayCmpFunc = int (*)(const void* a, const void* b, void* data);
 
 // Random function giving a double in [0, 1).
@@ -174,3 +179,91 @@ void* obj_quantile(void* array, std::size_t n, std::size_t k, std::size_t size,
 void obj_qrec(void* array, std::size_t n, std::size_t size, ArrayCmpFunc cmp, void* data);
 void obj_sift(void* array, std::size_t i, std::size_t last, std::size_t size, ArrayCmpFunc cmp,
               void* data);
+
+// Index arrays: arrays of positions into a separate key array, sorted,
+// ranked or searched by the keys that their entries designate (the key of
+// entry j is keys[index[j]]). They move index entries only; the key array
+// is only read and its length is not passed. Every entry must be a valid
+// position in the key array; entries may repeat.
+//
+// Named index code, 2, key code: index codes i (int), l (int64_t), x
+// (ptrdiff_t); key codes i, l, x, z (size_t), f (float), d (double) for
+// numeric keys, p for object pointers ordered by an ArrayCmpFunc, c for an
+// IndexCmpFunc on the entries themselves. l2d_qsort sorts 64-bit positions
+// by double keys.
+#define VSP_ARRAY_INDEX_KEYS_OF(X, ic, I)                                   \
+  X(ic, I, i, int)                                                          \
+  X(ic, I, l, std::int64_t)                                                 \
+  X(ic, I, x, std::ptrdiff_t)                                               \
+  X(ic, I, z, std::size_t)                                                  \
+  X(ic, I, f, float)                                                        \
+  X(ic, I, d, double)
+#define VSP_ARRAY_INDEX_KEY_PAIRS(X)                                        \
+  VSP_ARRAY_INDEX_KEYS_OF(X, i, int)                                        \
+  VSP_ARRAY_INDEX_KEYS_OF(X, l, std::int64_t)                               \
+  VSP_ARRAY_INDEX_KEYS_OF(X, x, std::ptrdiff_t)
+#define VSP_ARRAY_INDEX_TYPES(X) X(i, int) X(l, std::int64_t) X(x, std::ptrdiff_t)
+
+// Numeric keys, shown for i2i; every pair (i2i_qsort, ..., x2d_qsort) has
+// the same operations with its own entry and key types.
+//
+// void i2i_qsort(int* index, size_t n, int dir, const int* keys)
+//   Orders index[0..n) so that the keys of its entries ascend (dir >= 0) or
+//   descend (dir < 0); quicksort, not stable.
+// void i2i_heapsort(int* index, size_t n, int dir, const int* keys)
+//   As i2i_qsort, by heapsort.
+// int i2i_quantile(int* index, size_t n, size_t k, const int* keys)
+//   Reorders the index array so that the entry at k (k < n) has the key of
+//   rank k, none before it a greater key and none behind it a smaller one,
+//   and returns that key. Returns 0 with n = 0, without reading anything.
+// ptrdiff_t i2i_bsearch(int key, const int* index, size_t n, const int* keys)
+//   Position in the index array (ascending by key) of an entry whose key
+//   equals key, or -1.
+// size_t i2i_bisect(int key, const int* index, size_t n, const int* keys)
+//   The number of entries whose key is not greater than key (the index
+//   array ascending by key).
+#define VSP_ARRAY_DECLARE_INDEX_KEY_OPS(ic, I, kc, K)                                    \
+  void ic##2##kc##_qsort(I* index, std::size_t n, int dir, const K* keys);               \
+  void ic##2##kc##_heapsort(I* index, std::size_t n, int dir, const K* keys);            \
+  K ic##2##kc##_quantile(I* index, std::size_t n, std::size_t k, const K* keys);         \
+  std::ptrdiff_t ic##2##kc##_bsearch(K key, const I* index, std::size_t n, const K* keys); \
+  std::size_t ic##2##kc##_bisect(K key, const I* index, std::size_t n, const K* keys);
+
+VSP_ARRAY_INDEX_KEY_PAIRS(VSP_ARRAY_DECLARE_INDEX_KEY_OPS)
+#undef VSP_ARRAY_DECLARE_INDEX_KEY_OPS
+
+// Pointer keys and index comparators, shown for the i index type; l2p, x2p,
+// l2c and x2c take 64-bit entries (and the l2c/x2c comparators 64-bit
+// arguments). The object of entry j is ptrs[index[j]]; the pointer array is
+// only read. Comparators get the data pointer unchanged.
+//
+// void i2p_qsort(int* index, size_t n, int dir, void* const* ptrs,
+//                ArrayCmpFunc cmp, void* data)
+//   Orders index[0..n) so that the objects of its entries ascend (dir >= 0)
+//   or descend in the comparator's order; quicksort, not stable.
+// void i2p_heapsort(...)  as i2p_qsort, by heapsort.
+// ptrdiff_t i2p_bsearch(const void* key, const int* index, size_t n,
+//                       void* const* ptrs, ArrayCmpFunc cmp, void* data)
+//   Position of an entry whose object compares equal to the key object
+//   (the comparator's first argument), or -1; the index array ascending.
+// size_t i2p_bisect(...)
+//   The number of entries whose object does not compare after the key
+//   object; the index array ascending.
+// void i2c_qsort(int* index, size_t n, int dir, IndexCmpFunc<int> cmp, void* data)
+//   Orders index[0..n) by a comparator that receives the entries
+//   themselves; quicksort, not stable.
+// void i2c_heapsort(...)  as i2c_qsort, by heapsort.
+#define VSP_ARRAY_DECLARE_INDEX_CMP_OPS(ic, I)                                          \
+  void ic##2##p_qsort(I* index, std::size_t n, int dir, void* const* ptrs, ArrayCmpFunc cmp, \
+                      void* data);                                                       \
+  void ic##2##p_heapsort(I* index, std::size_t n, int dir, void* const* ptrs,            \
+                         ArrayCmpFunc cmp, void* data);                                  \
+  std::ptrdiff_t ic##2##p_bsearch(const void* key, const I* index, std::size_t n,        \
+                                  void* const* ptrs, ArrayCmpFunc cmp, void* data);      \
+  std::size_t ic##2##p_bisect(const void* key, const I* index, std::size_t n,            \
+                              void* const* ptrs, ArrayCmpFunc cmp, void* data);          \
+  void ic##2##c_qsort(I* index, std::size_t n, int dir, IndexCmpFunc<I> cmp, void* data); \
+  void ic##2##c_heapsort(I* index, std::size_t n, int dir, IndexCmpFunc<I> cmp, void* data);
+
+VSP_ARRAY_INDEX_TYPES(VSP_ARRAY_DECLARE_INDEX_CMP_OPS)
+#undef VSP_ARRAY_DECLARE_INDEX_CMP_OPS

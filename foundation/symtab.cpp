@@ -219,6 +219,20 @@ int idm_getid(IdMap* idm, const void* key) {
   return data ? *static_cast<int*>(data) : -1;
 }
 
+void idm_sort(IdMap* idm, ArrayCmpFunc cmp, void* data, int* map, int dir) {
+  ptr_qsort(idm->ids, idm->cnt, +1, cmp, data);  // the direction only selects the map
+  for (size_t i = idm->cnt; i-- > 0;) {
+    int* id = static_cast<int*>(idm->ids[i]);
+    if (map) {
+      if (dir >= 0)
+        map[*id] = static_cast<int>(i);
+      else
+        map[i] = *id;
+    }
+    *id = static_cast<int>(i);
+  }
+}
+
 void idm_trunc(IdMap* idm, size_t n) {
   while (idm->cnt > n) {
     // Remove exactly the symbol of the highest identifier; stop should it

@@ -26,6 +26,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/arrays.h"
+
 // Hash of a key and a type; the bucket is the result mod the bucket count.
 using SymHashFunc = size_t (*)(const void* key, int type);
 // Equality of a searched key and a stored key copy: 0 for equal keys.
@@ -109,6 +111,12 @@ int st_endblk(SymTab* tab);
 
 // Returns the identifier of the type-0 symbol with this key, -1 if absent.
 int idm_getid(IdMap* idm, const void* key);
+
+// Sorts the identifiers by cmp (called with two data areas and data) with
+// ptr_qsort, always ascending, and renumbers the symbols in that order. If
+// map is given, dir >= 0 sets map[old identifier] = new identifier and
+// dir < 0 sets map[new identifier] = old identifier; map needs cnt entries.
+void idm_sort(IdMap* idm, ArrayCmpFunc cmp, void* data, int* map, int dir);
 
 // Removes the symbols with the highest identifiers until at most n remain.
 void idm_trunc(IdMap* idm, size_t n);

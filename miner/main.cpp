@@ -7,12 +7,25 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
+#include "data/train.h"
+#include "data/tract.h"
+#include "foundation/tabread.h"
 #include "miner/cli.h"
 
 namespace {
 
+// The program's objects live until the process ends; nothing is freed.
 const char* prgname = "velspar";  // prefix of every error message
+ItemBase* ibase = nullptr;        // the items of the run
+TabRead* tread = nullptr;         // reader of the selection and the trains; null once read
+TrainSet* trnset = nullptr;       // the trains
+
+// Processor seconds since `start`.
+double seconds_since(std::clock_t start) {
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
 
 // Ends the process. A positive code comes with one argument, a ready message
 // text (or null for none), and is the exit status. Code 0 exits silently
@@ -36,10 +49,46 @@ const char* prgname = "velspar";  // prefix of every error message
   std::exit(code);
 }
 
+// Creates the item base and the reader with the options' character classes,
+// then reads the item selection (with -R) and the train file.
+void read_input(const VelsparOptions& opts) {
+  ibase = ib_create(0, 0);
+  if (!ibase) error(cli::ErrNoMemory);
+  tread = trd_create();
+  if (!tread) error(cli::ErrNoMemory);
+  trd_allchs(tread, opts.recseps, opts.fldseps, opts.blanks, "", opts.comment);
+
+  if (opts.fn_sel) {
+    const std::clock_t start = std::clock();
+    if (trd_open(tread, nullptr, opts.fn_sel) != 0) error(cli::ErrFileOpen, tread->name);
+    std::fprintf(stderr, "reading %s ... ", tread->name);
+    const int items = ib_readsel(ibase, tread);
+    if (items < 0) error(-items, ib_errmsg(ibase, nullptr, 0));
+    trd_close(tread);
+    std::fprintf(stderr, "[%d item(s)]", items);
+    std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+  }
+
+  trnset = tns_create(ibase);
+  if (!trnset) error(cli::ErrNoMemory);
+  const std::clock_t start = std::clock();
+  if (trd_open(tread, nullptr, opts.fn_inp) != 0) error(cli::ErrFileOpen, tread->name);
+  std::fprintf(stderr, "reading %s ... ", tread->name);
+  const int r = tns_read(trnset, tread, opts.rdmode);
+  if (r < 0) error(-r, tns_errmsg(trnset, nullptr, 0));
+  trd_delete(tread, 1);
+  tread = nullptr;
+  std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
+  std::fprintf(stderr, " done [%.2fs].", seconds_since(start));
+  if (trnset->cnt < 1 || trnset->total == 0) error(cli::ErrNoItems);
+  std::fputc('\n', stderr);
+}
+
 // Reading the trains, mining and writing the patterns, once the command line
 // has been accepted.
-[[noreturn]] void run(const VelsparOptions&) {
-  error(-cli::ErrUnknown, "cannot read trains: this build of velspar has no train reader yet");
+[[noreturn]] void run(const VelsparOptions& opts) {
+  read_input(opts);
+  error(-cli::ErrUnknown, "cannot mine: this build of velspar has no mining engine yet");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/arrays.h"
 #include "foundation/symtab.h"
 
 namespace {
@@ -261,6 +262,84 @@ TEST(IdMap, SingleRemovalKeepsTheNumberingWithoutGaps) {
   EXPECT_EQ(idm->level, 0u);
   EXPECT_EQ(idm_getid(idm.get(), "x"), -1);
   EXPECT_EQ(id(insert(idm.get(), "z")), 4);
+}
+
+// Data area of the sort tests: the identifier the map writes, then a key.
+struct Rec {
+  int id;
+  int key;
+};
+
+int by_key(const void* a, const void* b, void*) {
+  int x = static_cast<const Rec*>(a)->key, y = static_cast<const Rec*>(b)->key;
+  return (x > y) - (x < y);
+}
+
+// An IdMap of the names k0, k1, ... with the given keys, in this order.
+Table keyed_map(const std::vector<int>& keys) {
+  Table idm(idm_create(7, 0, nullptr, nullptr, nullptr, nullptr));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    std::string key = std::to_string(i);
+    key.insert(key.begin(), 'k');
+    static_cast<Rec*>(insert(idm.get(), key, 0, sizeof(Rec)))->key = keys[i];
+  }
+  return idm;
+}
+
+TEST(IdMap, SortRenumbersAndFillsTheMapInBothDirections) {
+  const std::vector<int> keys{30, 10, 40, 20};  // old ids 0..3; new order 1, 3, 0, 2
+  struct Case {
+    int dir;
+    std::vector<int> map;
+  } cases[] = {
+      {1, {2, 0, 3, 1}},   // map[old] = new
+      {0, {2, 0, 3, 1}},
+      {-1, {1, 3, 0, 2}},  // map[new] = old
+  };
+  for (const Case& c : cases) {
+    Table idm = keyed_map(keys);
+    std::vector<int> map(keys.size(), -7);
+    idm_sort(idm.get(), by_key, nullptr, map.data(), c.dir);
+    EXPECT_EQ(map, c.map) << c.dir;
+    // Ascending whatever the direction, and every symbol knows its new id.
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const Rec* r = static_cast<const Rec*>(idm->ids[i]);
+      EXPECT_EQ(r->id, static_cast<int>(i));
+      EXPECT_EQ(r->key, 10 * static_cast<int>(i + 1));
+      EXPECT_EQ(idm_getid(idm.get(), st_name(r)), static_cast<int>(i));
+    }
+  }
+  Table idm = keyed_map(keys);
+  idm_sort(idm.get(), by_key, nullptr, nullptr, 1);  // no map: renumbering only
+  EXPECT_EQ(idm_getid(idm.get(), "k1"), 0);
+  EXPECT_EQ(idm_getid(idm.get(), "k2"), 3);
+  idm_trunc(idm.get(), 2);  // then truncation drops the two largest keys
+  EXPECT_EQ(idm_getid(idm.get(), "k0"), -1);
+  EXPECT_EQ(idm_getid(idm.get(), "k2"), -1);
+  EXPECT_EQ(idm_getid(idm.get(), "k3"), 1);
+}
+
+TEST(IdMap, SortUsesThePointerQuicksortOrderForEqualKeys) {
+  std::vector<int> keys;
+  for (int i = 0; i < 200; ++i) keys.push_back((i * 37) % 5);
+  Table idm = keyed_map(keys);
+  std::vector<void*> expect(idm->ids, idm->ids + idm->cnt);
+  ptr_qsort(expect.data(), expect.size(), 1, by_key, nullptr);
+  idm_sort(idm.get(), by_key, nullptr, nullptr, -1);
+  EXPECT_EQ(std::vector<void*>(idm->ids, idm->ids + idm->cnt), expect);
+}
+
+TEST(IdMap, ClosingABlockWhoseSymbolsWereRenumberedIsRefused) {
+  Table idm = keyed_map({5});  // k0: level 0
+  st_begblk(idm.get());
+  static_cast<Rec*>(insert(idm.get(), "inner", 0, sizeof(Rec)))->key = 1;  // sorts first
+  idm_sort(idm.get(), by_key, nullptr, nullptr, 1);
+  ASSERT_EQ(idm_getid(idm.get(), "inner"), 0);
+  EXPECT_EQ(st_endblk(idm.get()), -1);  // would leave identifier 0 dangling
+  EXPECT_EQ(idm->level, 1u);
+  EXPECT_EQ(idm->cnt, 2u);
+  EXPECT_EQ(idm_getid(idm.get(), "inner"), 0);
+  EXPECT_EQ(idm_getid(idm.get(), "k0"), 1);
 }
 
 }  // namespace

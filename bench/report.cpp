@@ -1,0 +1,100 @@
+// Pattern output throughput: 10 million pattern lines written to a file
+// through the reporter's fast path and through its general path (the same
+// lines, with the information format expanded per line), and the same
+// patterns only counted.
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "data/tract.h"
+#include "engine/report.h"
+
+namespace {
+
+constexpr int kItems = 64;
+constexpr long kLines = 10'000'000;
+
+enum class Road { Fast, General, CountOnly };
+
+// Reports item sets of up to three items depth first (post-order, as the
+// searches do), every third one with a perfect extension, until `lines`
+// patterns are reported. The number of patterns reported.
+long drive(ItemSetReporter* r, long lines) {
+  long done = 0;
+  for (;;) {
+    for (int a = kItems - 1; a >= 2; a--) {
+      isr_addnc(r, a, 1000 + a);
+      for (int b = a - 1; b >= 1; b--) {
+        isr_addnc(r, b, 100 + b);
+        for (int c = b - 1; c >= 0; c--) {
+          isr_addnc(r, c, 10 + c);
+          if (c % 3 == 0 && c > 0) isr_addpex(r, 0);
+          const size_t before = r->repcnt;
+          isr_report(r);
+          isr_remove(r, 1);
+          done += static_cast<long>(r->repcnt - before);
+          if (done >= lines) {
+            isr_remove(r, 2);
+            return done;
+          }
+        }
+        isr_report(r);
+        isr_remove(r, 1);
+        done++;
+      }
+      isr_report(r);
+      isr_remove(r, 1);
+      done++;
+    }
+  }
+}
+
+void run(benchmark::State& state, Road road) {
+  ItemBase* base = ib_create(0, 0);
+  char name[16];
+  for (int i = 0; i < kItems; i++) {
+    std::snprintf(name, sizeof name, "neuron%d", i);
+    ib_add(base, name);
+  }
+  const std::string path = "/tmp/vsp-bench-report.txt";
+  long bytes = 0, lines = 0;
+  for (auto _ : state) {
+    ItemSetReporter* r = isr_createx(base, 0);
+    r->supps[0] = 1;
+    r->wgts[0] = 1.0;
+    if (road == Road::General) {
+      // Identical lines; a maximum size turns the fast path off.
+      isr_setfmtx(r, 0, "", " ", nullptr, " (%d)", nullptr);
+      isr_setsize(r, 1, INT_MAX - 1);
+    }
+    isr_open(r, nullptr, road == Road::CountOnly ? nullptr : path.c_str());
+    isr_setup(r);
+    lines += drive(r, kLines);
+    isr_close(r);
+    isr_delete(r, 0);
+    if (road != Road::CountOnly) {
+      FILE* f = std::fopen(path.c_str(), "rb");
+      std::fseek(f, 0, SEEK_END);
+      bytes += std::ftell(f);
+      std::fclose(f);
+    }
+  }
+  std::remove(path.c_str());
+  ib_delete(base);
+  if (bytes > 0) state.SetBytesProcessed(bytes);
+  state.SetItemsProcessed(lines);
+}
+
+void BM_ReportFast(benchmark::State& state) { run(state, Road::Fast); }
+void BM_ReportGeneral(benchmark::State& state) { run(state, Road::General); }
+void BM_ReportCountOnly(benchmark::State& state) { run(state, Road::CountOnly); }
+
+BENCHMARK(BM_ReportFast)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportGeneral)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportCountOnly)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,262 @@
+// The train file reader in its four layouts, with and without an item
+// selection, and its positioned messages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/train.h"
+#include "data/tract.h"
+#include "input.h"
+
+namespace {
+
+using Trains = std::map<std::string, std::vector<double>>;
+
+struct Read {
+  TrainSet* set = tns_create(nullptr);
+  int result = 0;
+  std::string msg;
+
+  Read(const std::string& text, int mode, const char* selection = nullptr) {
+    if (selection) {
+      Input sel(selection, "sel");
+      EXPECT_GE(ib_readsel(set->base, sel.trd), 0);
+    }
+    Input in(text, "f.txt");
+    result = tns_read(set, in.trd, mode);
+    msg = tns_errmsg(set, nullptr, 0);
+  }
+  ~Read() { tns_delete(set, 1); }
+
+  // The trains by item name, checking each train against its slot.
+  Trains trains() const {
+    Trains t;
+    for (int i = 0; i < set->cnt; ++i) {
+      const Train* tr = set->trns[i];
+      if (!tr) continue;
+      EXPECT_EQ(tr->item, i);
+      EXPECT_EQ(tr->size, tr->cnt);  // shrunk to its events
+      EXPECT_EQ(tr->evts[tr->cnt], HUGE_VAL);
+      t[ib_xname(set->base, i)] = std::vector<double>(tr->evts, tr->evts + tr->cnt);
+    }
+    return t;
+  }
+};
+
+TEST(TrainRead, Layouts) {
+  struct Case {
+    int mode;
+    const char* text;
+    int result;
+    Trains trains;
+  } cases[] = {
+      {TrainReadItemTime, "a 1.5\nb 0.5\na 0.7\n", 0, {{"a", {1.5, 0.7}}, {"b", {0.5}}}},
+      {TrainReadTimeItem, "1.5 a\n0.5,b\n0.7\ta\n", 0, {{"a", {1.5, 0.7}}, {"b", {0.5}}}},
+      {TrainReadNamed, "a 1 2 3\nb 4\n", 1, {{"a", {1, 2, 3}}, {"b", {4}}}},
+      {TrainReadNamed, "a,\nb\nc 1,\n", 1, {{"a", {}}, {"b", {}}, {"c", {1}}}},
+      {TrainReadUnnamed, "1 2\n\n3\n", 1, {{"1", {1, 2}}, {"2", {}}, {"3", {3}}}},
+      // Comments, CR LF line ends and a last line without its end.
+      {TrainReadItemTime, "# item time\r\na 1\r\n#x\r\nb 2\r\na 3", 0, {{"a", {1, 3}}, {"b", {2}}}},
+      {TrainReadNamed, "a 1e-3 -2 0x10\n", 1, {{"a", {1e-3, -2, 16}}}},
+      {TrainReadItemTime, "", 0, {}},
+      {TrainReadNamed, "", 1, {}},
+  };
+  for (const auto& c : cases) {
+    Read r(c.text, c.mode);
+    EXPECT_EQ(r.result, c.result) << c.text;
+    EXPECT_EQ(r.set->err, c.result);
+    EXPECT_EQ(r.trains(), c.trains) << c.text;
+  }
+}
+
+TEST(TrainRead, CountsAndIdentifiers) {
+  Read r("a 1.5\nb 0.5\na 0.7\n", TrainReadItemTime);
+  EXPECT_EQ(r.set->total, 3u);
+  EXPECT_EQ(r.set->max, 2);
+  EXPECT_EQ(r.set->cnt, 2);
+  EXPECT_EQ(idm_getid(r.set->base->idmap, "a"), 0);
+  EXPECT_EQ(idm_getid(r.set->base->idmap, "b"), 1);
+  EXPECT_EQ(r.msg, "no error");
+}
+
+TEST(TrainRead, TrainsGrowAndShrink) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text.append("a ").append(std::to_string(i)).append("\n");
+  Read r(text, TrainReadItemTime);
+  ASSERT_EQ(r.result, 0);
+  EXPECT_EQ(r.set->trns[0]->cnt, 300);
+  EXPECT_EQ(r.set->trns[0]->size, 300);
+  EXPECT_EQ(r.set->trns[0]->evts[299], 299);
+  std::string line = "a";
+  for (int i = 0; i < 1000; ++i) line.append(" ").append(std::to_string(i));
+  Read t(line + "\n", TrainReadNamed);
+  ASSERT_EQ(t.result, 1);
+  EXPECT_EQ(t.set->trns[0]->size, 1000);
+  EXPECT_EQ(t.set->trns[0]->evts[999], 999);
+}
+
+TEST(TrainRead, PairsAppendAcrossReads) {
+  TrainSet* set = tns_create(nullptr);
+  for (const char* text : {"a 1\nb 2\n", "a 3\n"}) {
+    Input in(text);
+    ASSERT_EQ(tns_read(set, in.trd, TrainReadItemTime), 0);
+  }
+  EXPECT_EQ(set->trns[0]->cnt, 2);
+  EXPECT_EQ(set->trns[0]->evts[1], 3);
+  EXPECT_EQ(set->total, 3u);
+  tns_delete(set, 1);
+}
+
+TEST(TrainRead, Errors) {
+  struct Case {
+    int mode;
+    const char* text;
+    int result;
+    const char* msg;
+  } cases[] = {
+      {TrainReadItemTime, "a 1\nb\n", TrnErrNumberExpected, "f.txt:2(1): (floating point) number expected"},
+      {TrainReadItemTime, "a 1 2\n", TrnErrFieldCount, "f.txt:1(2): too many fields/columns"},
+      {TrainReadItemTime, "a x1\n", TrnErrNumberExpected, "f.txt:1(2): (floating point) number expected"},
+      {TrainReadItemTime, "a 1.5s\n", TrnErrNumberExpected, "f.txt:1(2): (floating point) number expected"},
+      {TrainReadItemTime, "a ?\n", TrnErrNumberExpected, "f.txt:1(2): (floating point) number expected"},
+      {TrainReadItemTime, "a,", TrnErrNumberExpected, "f.txt:1(2): (floating point) number expected"},
+      {TrainReadItemTime, "a 1\n\n", TrnErrItemExpected, "f.txt:2(1): item expected"},
+      {TrainReadItemTime, ",1\n", TrnErrItemExpected, "f.txt:1(1): item expected"},
+      {TrainReadTimeItem, "1.5\n", TrnErrItemExpected, "f.txt:1(1): item expected"},
+      {TrainReadTimeItem, "1.5 a b\n", TrnErrFieldCount, "f.txt:1(2): too many fields/columns"},
+      {TrainReadTimeItem, "1.5,", TrnErrItemExpected, "f.txt:1(2): item expected"},
+      {TrainReadTimeItem, "q a\n", TrnErrNumberExpected, "f.txt:1(1): (floating point) number expected"},
+      {TrainReadNamed, "a 1 2 3\nb 1\na 4\n", TrnErrDuplicateItem, "f.txt:3(1): duplicate item 'a'"},
+      {TrainReadNamed, "a 1 x\n", TrnErrNumberExpected, "f.txt:1(3): (floating point) number expected"},
+      {TrainReadNamed, "a 1,,2\n", TrnErrNumberExpected, "f.txt:1(3): (floating point) number expected"},
+      {TrainReadNamed, "a 1,", TrnErrNumberExpected, "f.txt:1(3): (floating point) number expected"},
+      {TrainReadNamed, ",1\n", TrnErrItemExpected, "f.txt:1(1): item expected"},
+      {TrainReadUnnamed, "1 2\n3 z\n", TrnErrNumberExpected, "f.txt:2(2): (floating point) number expected"},
+  };
+  for (const auto& c : cases) {
+    Read r(c.text, c.mode);
+    EXPECT_EQ(r.result, c.result) << c.text;
+    EXPECT_EQ(r.msg, c.msg) << c.text;
+  }
+}
+
+TEST(TrainRead, TimesMustBeFinite) {
+  for (const char* t : {"nan", "inf", "-inf", "1e999", "-1e999", "NAN", "infinity"}) {
+    for (int mode : {TrainReadItemTime, TrainReadTimeItem, TrainReadNamed}) {
+      const std::string text = mode == TrainReadTimeItem ? std::string(t) + " a\n"
+                                                         : std::string("a ") + t + "\n";
+      Read r(text, mode);
+      EXPECT_EQ(r.result, TrnErrNumberExpected) << text << " mode " << mode;
+      EXPECT_NE(r.msg.find("(floating point) number expected"), std::string::npos);
+    }
+  }
+  Read tiny("a 1e-320\n", TrainReadItemTime);  // subnormal, but finite
+  EXPECT_EQ(tiny.result, 0);
+}
+
+TEST(TrainRead, EverythingReadBeforeAnErrorStays) {
+  Read r("a 1\nb 2\na 3\nc\n", TrainReadItemTime);
+  EXPECT_EQ(r.result, TrnErrNumberExpected);
+  EXPECT_EQ(r.set->total, 3u);
+  EXPECT_EQ(r.set->max, 2);
+  EXPECT_EQ(r.trains(), (Trains{{"a", {1, 3}}, {"b", {2}}}));
+}
+
+TEST(TrainRead, SelectionOfPairs) {
+  // a is not selected: its records are validated but leave nothing.
+  Read r("a 1\nc 2\na 3\nc 4\n", TrainReadItemTime, "b c\n");
+  ASSERT_EQ(r.result, 0);
+  EXPECT_EQ(r.set->cnt, 2);
+  EXPECT_EQ(r.set->trns[0], nullptr);  // b has no events
+  EXPECT_EQ(r.trains(), (Trains{{"c", {2, 4}}}));
+  EXPECT_EQ(idm_getid(r.set->base->idmap, "a"), -1);
+  EXPECT_EQ(r.set->total, 2u);
+
+  Read bad("a 1\na x\n", TrainReadItemTime, "b c\n");
+  EXPECT_EQ(bad.result, TrnErrNumberExpected);
+  EXPECT_EQ(bad.msg, "f.txt:2(2): (floating point) number expected");
+
+  Read none("a 1\n", TrainReadTimeItem, "");  // nothing selected at all
+  EXPECT_EQ(none.result, TrnErrNumberExpected);
+  Read nothing("1 a\n", TrainReadTimeItem, "");
+  EXPECT_EQ(nothing.result, 0);
+  EXPECT_EQ(nothing.set->cnt, 0);
+}
+
+TEST(TrainRead, SelectionOfNamedTrains) {
+  Read r("a 1 2\nc 3\nb 4 5 6\n", TrainReadNamed, "c b\n");
+  ASSERT_EQ(r.result, 1);
+  EXPECT_EQ(r.trains(), (Trains{{"b", {4, 5, 6}}, {"c", {3}}}));
+  EXPECT_EQ(r.set->total, 4u);
+  EXPECT_EQ(r.set->max, 3);
+  Read bad("a 1 q\n", TrainReadNamed, "c b\n");  // validated, though not selected
+  EXPECT_EQ(bad.result, TrnErrNumberExpected);
+}
+
+TEST(TrainRead, SelectionOfUnnamedTrainsNumbersByRecord) {
+  // Numbers follow the records whatever the selection keeps, so no train of
+  // the selection is lost or taken for a duplicate.
+  Read r("1\n2\n3\n4\n", TrainReadUnnamed, "4 2\n");
+  ASSERT_EQ(r.result, 1);
+  EXPECT_EQ(r.trains(), (Trains{{"2", {2}}, {"4", {4}}}));
+  EXPECT_EQ(r.set->cnt, 2);
+  Read s("1\n2\n3\n4\n", TrainReadUnnamed, "3 1\n");
+  ASSERT_EQ(s.result, 1);
+  EXPECT_EQ(s.trains(), (Trains{{"1", {1}}, {"3", {3}}}));
+}
+
+TEST(TrainRead, DuplicateUnnamedTrainQuotesItsName) {
+  TrainSet* set = tns_create(nullptr);
+  {
+    Input sel("2\n");
+    ASSERT_EQ(ib_readsel(set->base, sel.trd), 1);
+  }
+  Input first("7\n8\n");  // train "2" lands in slot 0
+  ASSERT_EQ(tns_read(set, first.trd, TrainReadUnnamed), 1);
+  ASSERT_EQ(set->cnt, 1);
+  Input second("9\n", "g.txt");  // numbering goes on from the slots in use: "2" again
+  EXPECT_EQ(tns_read(set, second.trd, TrainReadUnnamed), TrnErrDuplicateItem);
+  EXPECT_STREQ(tns_errmsg(set, nullptr, 0), "g.txt:1(1): duplicate item '2'");
+  tns_delete(set, 1);
+}
+
+TEST(TrainRead, SelectedItemWithoutTrainKeepsAnEmptySlot) {
+  Read r("z 1\ny 2\n", TrainReadItemTime, "x y z\n");
+  ASSERT_EQ(r.result, 0);
+  EXPECT_EQ(r.set->cnt, 3);
+  EXPECT_EQ(r.set->trns[0], nullptr);
+  EXPECT_EQ(r.trains(), (Trains{{"y", {2}}, {"z", {1}}}));
+}
+
+TEST(TrainRead, ReadingDropsTheCaches) {
+  TrainSet* set = tns_create(nullptr);
+  Input a("a 1\n");
+  tns_read(set, a.trd, TrainReadItemTime);
+  EXPECT_EQ(tns_min(set, 0), 1);
+  EXPECT_EQ(tns_maxseq(set, 1.0), 1);
+  Input b("a 0.5\n");
+  tns_read(set, b.trd, TrainReadItemTime);
+  EXPECT_EQ(set->tmin, HUGE_VAL);
+  EXPECT_EQ(set->seqwidth, 0);
+  EXPECT_EQ(tns_min(set, 0), 0.5);
+  tns_delete(set, 1);
+}
+
+TEST(TrainRead, ReadErrorNamesTheFile) {
+  TrainSet* set = tns_create(nullptr);
+  TabRead* trd = trd_create();
+  FILE* dir = std::fopen("/", "rb");  // opens, but every read fails
+  ASSERT_NE(dir, nullptr);
+  trd_open(trd, dir, "somedir");
+  EXPECT_EQ(tns_read(set, trd, TrainReadNamed), TrnErrFileRead);
+  EXPECT_STREQ(tns_errmsg(set, nullptr, 0), "read error on file somedir");
+  char small[10];
+  EXPECT_STREQ(tns_errmsg(set, small, sizeof small), "read erro");
+  trd_delete(trd, 1);
+  tns_delete(set, 1);
+}
+
+}  // namespace
