@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "foundation/memsys.h"
+#include "report_fixture.h"
 
 namespace {
 
@@ -187,6 +189,63 @@ TEST(SeqTree, SharedMemSysAndDeleteFlags) {
   ms_delete(ms);
 }
 
+// The lines that the report walk of a tree writes through a reporter set up
+// as the sequence searches set it up (the search filters, nothing expands).
+std::string walk(SeqTree* t, int zmax = INT_MAX, int* result = nullptr) {
+  TestItems items({"a", "b", "c", "d"});
+  TestReporter r(items, 8);
+  isr_settarg(r.get(), t->target, ReportModeNoFilter | ReportModeSequences, -1);
+  isr_setsize(r.get(), 1, zmax);
+  EXPECT_EQ(isr_setup(r.get()), 0);
+  int res = cms_report(t, r.get());
+  if (result) *result = res;
+  EXPECT_EQ(r->cnt, 0);
+  return r.text();
+}
+
+TEST(SeqTreeReport, ClosedWalkReportsPatternsWithoutAnEqualExtension) {
+  Tree t(Seqs | Closed);
+  t.update({a, b}, 5);
+  t.update({a, b, c}, 4);
+  t.update({a, d}, 5);  // makes (a) non-closed: a path below it has support 5
+  EXPECT_EQ(walk(t.t), "a d (5)\na b c (4)\na b (5)\n");
+}
+
+TEST(SeqTreeReport, MaximalWalkReportsTheLeaves) {
+  Tree t(Seqs | Maximal);
+  t.update({a, b, c}, 2);
+  t.update({b, b}, 3);
+  t.update({a, b}, 7);  // dropped: (a, b, c) holds it
+  EXPECT_EQ(walk(t.t), "b b (3)\na b c (2)\n");
+}
+
+TEST(SeqTreeReport, EmptyTreeReportsTheCurrentPatternOnce) {
+  for (int target : {Seqs | Closed, Seqs | Maximal}) {
+    Tree t(target);
+    TestItems items({"a", "b"});
+    TestReporter r(items, 4);
+    isr_settarg(r.get(), target, ReportModeNoFilter | ReportModeSequences, -1);
+    ASSERT_EQ(isr_setup(r.get()), 0);
+    isr_addnc(r.get(), b, 3);
+    EXPECT_EQ(cms_report(t.t, r.get()), 0);
+    EXPECT_EQ(r.text(), "b (3)\n");
+    EXPECT_EQ(r->repcnt, 1u);
+    isr_remove(r.get(), 1);
+  }
+}
+
+TEST(SeqTreeReport, ExtensionLimitStopsTheWalk) {
+  // A maximum size of 2 lets the search look at 3 items; the walk does not
+  // enter nodes beyond that, and judges closedness by the nodes it sees.
+  Tree t(Seqs | Closed);
+  t.update({a, b, c, d}, 2);
+  t.update({a, b}, 3);
+  EXPECT_EQ(walk(t.t, 2), "a b (3)\n");
+  Tree u(Seqs | Maximal);
+  u.update({a, b, c, d}, 2);
+  EXPECT_EQ(walk(u.t, 2), "");
+}
+
 // --- chain ---
 
 struct Chain {
@@ -225,6 +284,8 @@ TEST(SeqTreeChain, ClosedCandidateIsCheckedFromTheDeepestLevel) {
       EXPECT_EQ(ch.level(2)->root.supp, 6);
       EXPECT_EQ(nodes(ch.level(1)), (Nodes{"b:6", "bd:5"}));
       EXPECT_EQ(nodes(ch.level(0)), (Nodes{"a:6", "ab:6", "abd:5"}));
+      cmx_remove(ch.c, 2);
+      EXPECT_EQ(walk(ch.level(0)), "a b d (5)\na b (6)\n");
     }
   }
 }
