@@ -25,12 +25,14 @@ struct SeqRun {
   int supp;
   int zmin = 1;
   int zmax = INT_MAX;
+  int room = 0;  // reporter capacity; 0: as the miner program sizes it
 };
 
 struct SeqResult {
   int status;         // the search's result
   std::string lines;  // the pattern lines in the order written
   size_t repcnt;      // the reporter's count of reported patterns
+  int depth;          // the reporter's current pattern size afterwards
 };
 
 class SeqData {
@@ -51,12 +53,13 @@ class SeqData {
 
   // Mines once with a fresh miner and reporter, as the miner program does.
   SeqResult mine(const SeqRun& run) {
-    SeqResult res{-1, "", 0};
+    SeqResult res{-1, "", 0, -1};
     Miner* m = vsp_create(run.target, run.zmin, run.zmax, run.variant, run.mode, run.width, run.supp);
     m->tns = tns_;
     tns_sort(tns_, 1);
     int room = tns_->cnt;
     if (run.target & TargetSequences) room = tns_maxseq(tns_, std::fabs(run.width)) + 1;
+    if (run.room > 0) room = run.room;
     ItemSetReporter* r = isr_createx(base_, room);
     m->reporter = r;
     isr_setsupp(r, m->supp, INT_MAX);
@@ -72,6 +75,7 @@ class SeqData {
                  : m->algo == VariantFilter ? vsp_seqfilter(m)
                                             : vsp_seqrepo(m);
     res.repcnt = r->repcnt;
+    res.depth = r->cnt;
     isr_flush(r);
     std::fflush(out);
     std::rewind(out);

@@ -94,6 +94,21 @@ TEST(SeqSearch, PermutationsUsingEveryItem) {
     }
 }
 
+// A reporter too small for the longest sequence refuses the item that
+// would overflow it: every variant stops with that failure and leaves the
+// reporter's pattern empty (and, under the leak checker, frees everything).
+TEST(SeqSearch, ReporterFailureEndsTheSearchCleanly) {
+  SeqData data({"A", "B"}, {{0, 0.001, 0.002, 0.5}, {0.0015, 0.0025}});
+  for (int sub : {Freq, Closed, Maximal})
+    for (const auto& v : seq_variants()) {
+      SeqRun run{Seqs | sub, v.variant, v.mode, 0.003, 1};
+      run.room = 2;
+      SeqResult r = data.mine(run);
+      EXPECT_EQ(r.status, -1) << v.name;
+      EXPECT_EQ(r.depth, 0) << v.name;
+    }
+}
+
 TEST(SeqSearch, NothingFrequent) {
   SeqData data({"A", "B"}, {{0.1}, {}});
   for (const auto& v : seq_variants()) {
