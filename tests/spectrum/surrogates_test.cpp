@@ -1,0 +1,514 @@
+#include "spectrum/surrogates.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/arrays.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A slot is either empty (nullopt) or a train with these events.
+using Trains = std::vector<std::optional<std::vector<double>>>;
+
+struct RngDeleter {
+  void operator()(Rng* r) const { rng_delete(r); }
+};
+using RngPtr = std::unique_ptr<Rng, RngDeleter>;
+
+struct SetDeleter {
+  // Every set of a test shares the base of its source, freed with it.
+  bool own_base;
+  void operator()(TrainSet* s) const { tns_delete(s, own_base ? 1 : 0); }
+};
+using SetPtr = std::unique_ptr<TrainSet, SetDeleter>;
+
+RngPtr make_rng(uint32_t seed, int type, double width) {
+  RngPtr r(rng_createx(seed, type, width));
+  EXPECT_NE(r, nullptr);
+  return r;
+}
+
+SetPtr make_set(const Trains& trains) {
+  SetPtr set(tns_create(nullptr), SetDeleter{true});
+  EXPECT_NE(set, nullptr);
+  for (size_t i = 0; i < trains.size(); ++i) {
+    if (!trains[i]) continue;
+    const std::vector<double>& e = *trains[i];
+    Train* t = trn_create(static_cast<int>(i), e.data(), static_cast<int>(e.size()));
+    EXPECT_NE(t, nullptr);
+    EXPECT_EQ(tns_add(set.get(), t), 0);
+  }
+  return set;
+}
+
+SetPtr borrowed(TrainSet* s) { return SetPtr(s, SetDeleter{false}); }
+
+Trains trains_of(const TrainSet* set) {
+  Trains out(static_cast<size_t>(set->cnt));
+  for (int i = 0; i < set->cnt; ++i)
+    if (const Train* t = set->trns[i]) out[i] = std::vector<double>(t->evts, t->evts + t->cnt);
+  return out;
+}
+
+bool same_state(const Rng& a, const Rng& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w && a.v == b.v &&
+         (a.normal == b.normal || (std::isnan(a.normal) && std::isnan(b.normal)));
+}
+
+// Every slot of the result mirrors the source: empty where it is empty, the
+// same item and count otherwise, the sentinel behind the last event.
+void expect_shape(const TrainSet* src, const TrainSet* res) {
+  ASSERT_EQ(res->cnt, src->cnt);
+  EXPECT_EQ(res->total, src->total);
+  for (int i = 0; i < src->cnt; ++i) {
+    const Train* s = src->trns[i];
+    const Train* r = res->trns[i];
+    if (!s) {
+      EXPECT_EQ(r, nullptr) << "slot " << i;
+      continue;
+    }
+    ASSERT_NE(r, nullptr) << "slot " << i;
+    EXPECT_EQ(r->item, s->item);
+    EXPECT_EQ(r->cnt, s->cnt);
+    EXPECT_EQ(r->evts[r->cnt], kInf);
+  }
+}
+
+void expect_caches_dropped(const TrainSet* set) {
+  EXPECT_EQ(set->tmin, kInf);
+  EXPECT_EQ(set->tmax, -kInf);
+  EXPECT_EQ(set->seqwidth, 0.0);
+  EXPECT_EQ(set->points, nullptr);
+}
+
+void prime_caches(TrainSet* set) {
+  tns_min(set, 1);
+  tns_max(set, 1);
+  tns_maxseq(set, 1.0);
+  ASSERT_NE(tns_points(set), nullptr);
+}
+
+// The generators restated plainly on vectors, with their draw orders.
+struct Reference {
+  Rng* rng;
+  double beg, end, len;
+  Reference(Rng* r, double b, double e) : rng(r), beg(b), end(e), len(e - b > 0 ? e - b : 1) {}
+
+  double u() { return rng_dbl(rng); }
+  double d() { return rng_tab[rng->type](rng); }
+  double wrap(double t) const {
+    double r = std::fmod(t - beg, len);
+    return r >= 0 ? r + beg : r + end;
+  }
+  static std::vector<double> pool(const Trains& t) {
+    std::vector<double> p;
+    for (const auto& e : t)
+      if (e) p.insert(p.end(), e->begin(), e->end());
+    return p;
+  }
+  void fisher_yates(double* a, size_t n) {
+    for (size_t k = 0; k + 1 < n; ++k) {
+      size_t m = n - k;
+      size_t j = std::min(static_cast<size_t>(std::floor(m * u())), m - 1);
+      std::swap(a[k], a[k + j]);
+    }
+  }
+
+  Trains run(int method, Trains t, double blk) {
+    switch (method) {
+      case SurRandom:
+        for (auto& e : t)
+          if (e)
+            for (double& x : *e) x = u() * len + beg;
+        break;
+      case SurDither:
+        for (auto& e : t)
+          if (e)
+            for (double& x : *e) x = wrap(x + d());
+        break;
+      case SurShift:
+        for (auto& e : t)
+          if (e) {
+            double s = d();
+            for (double& x : *e) x = wrap(x + s);
+          }
+        break;
+      case SurKernest: {
+        std::vector<double> p = pool(t);
+        for (auto& e : t)
+          if (e)
+            for (double& x : *e) {
+              double uu = u();
+              double dd = d();
+              size_t g = std::min(static_cast<size_t>(std::floor(p.size() * uu)), p.size() - 1);
+              x = wrap(p[g] + dd);
+            }
+        break;
+      }
+      case SurPermute: {
+        std::vector<double> p = pool(t);
+        fisher_yates(p.data(), p.size());
+        size_t next = 0;
+        for (auto& e : t)
+          if (e)
+            for (double& x : *e) {
+              double v = p[next++];
+              x = wrap(v + d());
+            }
+        break;
+      }
+      case SurPermblk: {
+        std::vector<double> p = pool(t);
+        dbl_qsort(p.data(), p.size(), 0);
+        std::vector<size_t> cursor(t.size(), 0);
+        size_t taken = 0;
+        for (double f = beg; taken < p.size();) {
+          f += blk;
+          size_t first = taken;
+          while (taken < p.size() && p[taken] < f) ++taken;
+          if (taken == first) continue;
+          fisher_yates(p.data() + first, taken - first);
+          size_t next = first;
+          for (size_t i = 0; i < t.size(); ++i) {
+            if (!t[i]) continue;
+            std::vector<double>& e = *t[i];
+            while (cursor[i] < e.size() && e[cursor[i]] < f) {
+              double v = p[next++];
+              e[cursor[i]++] = wrap(v + d());
+            }
+          }
+        }
+        break;
+      }
+    }
+    return t;
+  }
+};
+
+// Sorted trains over [0, 10]: an empty slot, a train without events, an
+// event at each end of the range, and blocks of 1.5 of which two are empty.
+const Trains kFixture = {
+    std::vector<double>{1.0, 2.5, 7.25},
+    std::nullopt,
+    std::vector<double>{},
+    std::vector<double>{0.0, 3.0, 3.5, 9.0, 10.0},
+    std::vector<double>{4.0, 6.0},
+};
+constexpr double kBeg = 0, kEnd = 10, kBlock = 1.5;
+
+const char* method_name(int m) {
+  static const char* const names[] = {"ident",   "random",  "dither", "shift",
+                                      "kernest", "permute", "permblk"};
+  return names[m];
+}
+
+enum class Into { NewSet, ReusedSet, InPlace };
+
+struct Case {
+  int method;
+  int density;
+  double width;
+  Into into;
+};
+
+std::string describe(const Case& c) {
+  static const char* const into[] = {"new set", "reused set", "in place"};
+  return std::string(method_name(c.method)) + ", density " + std::to_string(c.density) + ", " +
+         into[static_cast<int>(c.into)];
+}
+
+TEST(Surrogates, TableIsIndexedByMethod) {
+  SurrogateGenerator* const expected[] = {tns_ident,   tns_random,  tns_dither, tns_shift,
+                                          tns_kernest, tns_permute, tns_permblk};
+  for (int m = SurIdent; m <= SurPermblk; ++m) EXPECT_EQ(sur_tab[m], expected[m]) << m;
+}
+
+// Each generator draws in its own order, keeps every train's count and
+// empty slots, reuses a given set without reallocating it, and drops every
+// cached value of the set it writes.
+TEST(Surrogates, EveryGeneratorFollowsItsDrawOrderIntoAnyResult) {
+  const std::pair<int, double> densities[] = {
+      {DensityRect, 0.7}, {DensityTriang, 0.7}, {DensityNormal, 0.3}};
+  std::vector<Case> cases;
+  for (int m = SurRandom; m <= SurPermblk; ++m)
+    for (auto [dens, width] : densities)
+      for (Into into : {Into::NewSet, Into::ReusedSet, Into::InPlace})
+        cases.push_back({m, dens, width, into});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c));
+    SetPtr src = make_set(kFixture);
+    RngPtr rng = make_rng(7, c.density, c.width);
+    RngPtr twin = make_rng(7, c.density, c.width);
+    // A worker's buffer starts as a full copy; the source stays as read.
+    SetPtr dst = borrowed(nullptr);
+    TrainSet* work = src.get();
+    if (c.into == Into::ReusedSet) dst = borrowed(tns_clone(src.get()));
+    if (c.into == Into::InPlace) {
+      dst = borrowed(tns_clone(src.get()));
+      work = dst.get();
+    }
+    if (dst) prime_caches(dst.get());
+    std::vector<Train*> before;
+    if (dst)
+      for (int i = 0; i < dst->cnt; ++i) before.push_back(dst->trns[i]);
+
+    TrainSet* res = sur_tab[c.method](work, rng.get(), dst.get(), kBeg, kEnd, kBlock);
+    ASSERT_NE(res, nullptr);
+    SetPtr made = borrowed(c.into == Into::NewSet ? res : nullptr);
+    if (c.into != Into::NewSet) {
+      EXPECT_EQ(res, dst.get());
+      for (int i = 0; i < res->cnt; ++i) EXPECT_EQ(res->trns[i], before[i]);
+    } else {
+      EXPECT_NE(res, src.get());
+      EXPECT_EQ(res->base, src->base);
+    }
+
+    Reference ref(twin.get(), kBeg, kEnd);
+    Trains expected = ref.run(c.method, kFixture, kBlock);
+    expect_shape(src.get(), res);
+    EXPECT_EQ(trains_of(res), expected);
+    EXPECT_TRUE(same_state(*rng, *twin)) << "a different number of draws";
+    expect_caches_dropped(res);
+    if (c.into != Into::InPlace) { EXPECT_EQ(trains_of(src.get()), kFixture); }
+  }
+}
+
+TEST(Surrogates, ReusedSetGetsAFreshSurrogateEveryCall) {
+  SetPtr src = make_set(kFixture);
+  RngPtr rng = make_rng(3, DensityRect, 0.5);
+  for (int m = SurRandom; m <= SurPermblk; ++m) {
+    SCOPED_TRACE(method_name(m));
+    SetPtr buf = borrowed(sur_tab[m](src.get(), rng.get(), nullptr, kBeg, kEnd, kBlock));
+    ASSERT_NE(buf, nullptr);
+    Trains first = trains_of(buf.get());
+    prime_caches(buf.get());
+    ASSERT_EQ(sur_tab[m](src.get(), rng.get(), buf.get(), kBeg, kEnd, kBlock), buf.get());
+    expect_shape(src.get(), buf.get());
+    expect_caches_dropped(buf.get());
+    EXPECT_NE(trains_of(buf.get()), first);
+  }
+}
+
+TEST(Surrogates, IdentityReturnsAGivenSetUntouchedAndCopiesOtherwise) {
+  SetPtr src = make_set(kFixture);
+  RngPtr rng = make_rng(5, DensityRect, 1.0);
+  Rng start = *rng;
+
+  SetPtr copy = borrowed(tns_ident(src.get(), rng.get(), nullptr, kBeg, kEnd, 0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy.get(), src.get());
+  expect_shape(src.get(), copy.get());
+  EXPECT_EQ(trains_of(copy.get()), kFixture);
+
+  SetPtr other = make_set({std::vector<double>{42.0}});
+  prime_caches(other.get());
+  EXPECT_EQ(tns_ident(src.get(), rng.get(), other.get(), kBeg, kEnd, 0), other.get());
+  EXPECT_EQ(trains_of(other.get()), (Trains{std::vector<double>{42.0}}));
+  EXPECT_EQ(other->tmin, 42.0);
+  EXPECT_NE(other->points, nullptr);
+  EXPECT_TRUE(same_state(*rng, start));
+}
+
+// Rectangular displacements of chosen size: with x = z = 0 the next output
+// word is v ^ (v << 6), which is v itself for the two values used here, so
+// u is 0.75 (d = +W/2) or 0 (d = -W).
+constexpr uint32_t kUThreeQuarters = 0xC0000000u, kUZero = 0;
+
+struct WrapCase {
+  double event, width;
+  uint32_t next_v;
+  double beg, end, expected;
+};
+
+TEST(Surrogates, DisplacedTimesWrapIntoTheRange) {
+  const WrapCase cases[] = {
+      {9.5, 2.0, kUThreeQuarters, 0, 10, 0.5},   // +1.0 past the end re-enters at the start
+      {0.1, 10.2, kUZero, 0, 10, 9.9},           // -10.2 below the start re-enters before the end
+      {10.0, 0.0, kUZero, 0, 10, 0.0},           // exactly at the end, without displacement
+      {7.0, 0.0, kUZero, 0, 10, 7.0},            // inside, without displacement
+      {6.75, 0.0, kUZero, 5, 3, 5.75},           // end below start: len 1, r >= 0 from beg
+      {2.5, 0.0, kUZero, 5, 3, 2.5},             // r < 0 counts down from end
+      {4.6, 0.0, kUZero, 5, 5, 4.6},             // empty range: len 1 as well
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.event << " in [" << c.beg << ", " << c.end << ")");
+    Train* t = trn_create(0, &c.event, 1);
+    ASSERT_NE(t, nullptr);
+    RngPtr rng = make_rng(1, DensityRect, c.width);
+    for (auto gen : {trn_dither, trn_shift}) {
+      rng_seedx(rng.get(), 0, 0, 0, 0, c.next_v);
+      Train* r = gen(t, rng.get(), nullptr, c.beg, c.end);
+      ASSERT_NE(r, nullptr);
+      EXPECT_NEAR(r->evts[0], c.expected, 1e-12);
+      trn_delete(r);
+    }
+    trn_delete(t);
+  }
+}
+
+TEST(Surrogates, RandomizationWithAnEmptyRangeUsesLengthOne) {
+  const double evts[] = {1, 2, 3};
+  Train* t = trn_create(4, evts, 3);
+  RngPtr rng = make_rng(9, DensityRect, 1.0);
+  RngPtr twin = make_rng(9, DensityRect, 1.0);
+  ASSERT_EQ(trn_random(t, rng.get(), t, 5, 5), t);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(t->evts[k], rng_dbl(twin.get()) + 5);
+  trn_delete(t);
+}
+
+// The per-train generators draw exactly as their whole-set counterparts,
+// into a new train, another train or the train itself.
+TEST(Surrogates, SingleTrainsDrawAsWholeSets) {
+  struct Pair {
+    int method;
+    Train* (*gen)(const Train*, Rng*, Train*, double, double);
+  };
+  const Pair pairs[] = {{SurIdent, trn_ident}, {SurRandom, trn_random},
+                        {SurDither, trn_dither}, {SurShift, trn_shift}};
+  for (const Pair& p : pairs) {
+    for (Into into : {Into::NewSet, Into::ReusedSet, Into::InPlace}) {
+      SCOPED_TRACE(describe({p.method, DensityTriang, 0.8, into}));
+      SetPtr src = make_set(kFixture);
+      RngPtr whole = make_rng(11, DensityTriang, 0.8);
+      RngPtr single = make_rng(11, DensityTriang, 0.8);
+      SetPtr expected = borrowed(sur_tab[p.method](src.get(), whole.get(), nullptr, kBeg, kEnd, 0));
+      ASSERT_NE(expected, nullptr);
+      for (int i = 0; i < src->cnt; ++i) {
+        Train* s = src->trns[i];
+        if (!s) continue;
+        Train* dst = nullptr;
+        if (into == Into::ReusedSet) dst = trn_create(99, nullptr, s->cnt + 2);
+        if (into == Into::InPlace) dst = s;
+        Train* r = p.gen(s, single.get(), dst, kBeg, kEnd);
+        ASSERT_NE(r, nullptr);
+        if (dst) { EXPECT_EQ(r, dst); }
+        if (into == Into::NewSet) { EXPECT_EQ(r->size, s->cnt); }
+        EXPECT_EQ(r->item, i);
+        const Train* e = expected->trns[i];
+        EXPECT_EQ(std::vector<double>(r->evts, r->evts + r->cnt + 1),
+                  std::vector<double>(e->evts, e->evts + e->cnt + 1));
+        if (r != s) trn_delete(r);
+      }
+      EXPECT_TRUE(same_state(*whole, *single));
+    }
+  }
+}
+
+// Without displacements the permutations only move events between trains:
+// the values stay those of the source, and the blocked one keeps every
+// train's number of events per block. (The range ends past the last event,
+// so no value wraps.)
+TEST(Surrogates, PermutationsWithoutDisplacementOnlyMoveEvents) {
+  SetPtr src = make_set(kFixture);
+  auto sorted_values = [](const Trains& t) {
+    std::vector<double> v = Reference::pool(t);
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  auto per_block = [](const Trains& t) {
+    std::vector<std::vector<int>> counts;
+    for (const auto& e : t) {
+      counts.emplace_back(8, 0);
+      if (e)
+        for (double x : *e) counts.back()[static_cast<size_t>(x / kBlock)]++;
+    }
+    return counts;
+  };
+  for (int m : {SurPermute, SurPermblk}) {
+    SCOPED_TRACE(method_name(m));
+    RngPtr rng = make_rng(21, DensityRect, 0.0);
+    SetPtr res = borrowed(sur_tab[m](src.get(), rng.get(), nullptr, kBeg, 10.5, kBlock));
+    ASSERT_NE(res, nullptr);
+    Trains got = trains_of(res.get());
+    EXPECT_NE(got, kFixture);
+    EXPECT_EQ(sorted_values(got), sorted_values(kFixture));
+    if (m == SurPermblk) { EXPECT_EQ(per_block(got), per_block(kFixture)); }
+  }
+}
+
+// A shuffle of g values draws g - 1 uniforms: nothing at all for one event
+// or none, when there are no displacements either.
+TEST(Surrogates, PermutingOneEventOrNoneDrawsNothing) {
+  const Trains sets[] = {
+      {std::vector<double>{}, std::nullopt, std::vector<double>{4.0}},
+      {std::vector<double>{}, std::nullopt, std::vector<double>{}},
+  };
+  for (const Trains& t : sets) {
+    for (int m : {SurPermute, SurPermblk}) {
+      SCOPED_TRACE(method_name(m));
+      SetPtr src = make_set(t);
+      RngPtr rng = make_rng(2, DensityNormal, 0.0);
+      Rng start = *rng;
+      SetPtr res = borrowed(sur_tab[m](src.get(), rng.get(), nullptr, kBeg, kEnd, kBlock));
+      ASSERT_NE(res, nullptr);
+      EXPECT_EQ(trains_of(res.get()), t);
+      EXPECT_TRUE(same_state(*rng, start));
+    }
+  }
+}
+
+// A block size that cannot move the block end forward would sweep forever;
+// it makes the whole range one block, as a block wider than the range does.
+TEST(Surrogates, BlockSizesThatDoNotAdvanceGiveOneBlock) {
+  struct BlockCase {
+    const char* what;
+    Trains trains;
+    double beg, end, blk, wide;
+  };
+  const double ulp = std::ldexp(1.0, -52);  // spacing of the doubles in [1, 2)
+  const BlockCase cases[] = {
+      {"zero", kFixture, kBeg, kEnd, 0.0, 100},
+      {"negative", kFixture, kBeg, kEnd, -1.5, 100},
+      {"not a number", kFixture, kBeg, kEnd, kNaN, 100},
+      {"below the spacing of the times", kFixture, kBeg, kEnd, 1e-16, 100},
+      {"below the spacing of the start",
+       {std::vector<double>{1e17, 1e17 + 32}, std::vector<double>{1e17 + 16}}, 1e17, 1e17 + 64,
+       1.0, 1000},
+      // Half a spacing: from the largest time 1 + 3 ulp (odd last bit) the
+      // step still rounds up, but from the start 1 (even) it rounds back to
+      // 1, so the sweep stalls at its first step.
+      {"stalled by rounding",
+       {std::vector<double>{1.0, 1.0 + ulp}, std::vector<double>{1.0 + 2 * ulp, 1.0 + 3 * ulp}},
+       1.0, 2.0, ulp / 2, 100},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetPtr src = make_set(c.trains);
+    RngPtr rng = make_rng(13, DensityRect, 0.25);
+    RngPtr twin = make_rng(13, DensityRect, 0.25);
+    SetPtr got = borrowed(tns_permblk(src.get(), rng.get(), nullptr, c.beg, c.end, c.blk));
+    SetPtr one = borrowed(tns_permblk(src.get(), twin.get(), nullptr, c.beg, c.end, c.wide));
+    ASSERT_NE(got, nullptr);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(trains_of(got.get()), trains_of(one.get()));
+    EXPECT_TRUE(same_state(*rng, *twin));
+  }
+}
+
+// The cursor array stays with the result set and grows with it.
+TEST(Surrogates, BlockedPermutationKeepsItsCursorsWithTheSet) {
+  SetPtr src = make_set(kFixture);
+  RngPtr rng = make_rng(17, DensityRect, 0.3);
+  SetPtr buf = borrowed(tns_permblk(src.get(), rng.get(), nullptr, kBeg, kEnd, kBlock));
+  ASSERT_NE(buf, nullptr);
+  void* cursors = buf->cursors;
+  EXPECT_NE(cursors, nullptr);
+  ASSERT_EQ(tns_permblk(src.get(), rng.get(), buf.get(), kBeg, kEnd, kBlock), buf.get());
+  EXPECT_EQ(buf->cursors, cursors);
+  expect_shape(src.get(), buf.get());
+}
+
+}  // namespace
