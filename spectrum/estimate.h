@@ -1,0 +1,49 @@
+// Pattern spectrum estimation from a probability model, without surrogates.
+//
+// The estimation counts, per pattern size, the pairs (window, pattern of
+// that size inside the window) in the data, spreads them over all possible
+// patterns of the size and turns the mean number of occurrences per pattern
+// into a Poisson distribution of supports. Two models exist: all patterns of
+// a size equally likely (dispersion <= 0), or patterns drawn with
+// probabilities that follow the trains' event rates, evaluated by sampling.
+//
+// Invariants of what the estimation builds:
+// - the occurrence counts are unsigned 64-bit, indexed by pattern size;
+//   counts that do not fit stay at the largest value (they saturate, never
+//   wrap);
+// - the item probabilities (complex model) are one per train slot, an empty
+//   slot counting as a train without events, and never negative;
+// - the result holds, per (size, support), the expected number of patterns
+//   over all nsur data sets, each rounded to the nearest whole count; a cell
+//   whose count rounds to zero stays empty.
+//
+// The complex model draws from the module-wide random generator (rseed,
+// drand), which is not synchronized: one thread only.
+#pragma once
+
+#include <cstdint>
+
+struct TrainSet;
+struct PatSpec;
+
+// Pattern type of the estimation; permutations and sequences are ordered.
+enum EstimateTarget : int {
+  EstimateItemSets = 0,
+  EstimatePermutations = 1,
+  EstimateSequences = 2,
+};
+
+// Estimates the spectrum of the sorted trains for nsur data sets. `target`
+// is the pattern target word (only its kind counts: the subtype plays no
+// part); sizes zmin..zmax; nsmpl item set samples per size for the complex
+// model; width the window width; supp the minimum support (rounded up);
+// disp the probability dispersion factor; seed the seed of the module-wide
+// generator (<= 0: the wall-clock time; taken modulo 2^32). Returns a new
+// spectrum the caller owns (psp_delete), or null when memory is short.
+PatSpec* vsp_estpsp(const TrainSet* trains, int target, int zmin, int zmax, uint64_t nsur,
+                    uint64_t nsmpl, double width, double supp, double disp, long seed);
+
+// Fills psp with the estimate of the sorted trains for the EstimateTarget
+// `type`. 0, or -1 when memory is short (the cells added so far stay).
+int psp_tnsest(const TrainSet* trains, PatSpec* psp, uint64_t nsur, uint64_t nsmpl, int type,
+               double width, double disp);

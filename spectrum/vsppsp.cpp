@@ -1,0 +1,504 @@
+// The pattern-spectrum program (see vsppsp.h for the option invariants).
+//
+// The program keeps its main objects in file-level handles, set once and
+// never released: the process simply exits. Every error ends the process at
+// once through error(); nothing is torn down before it exits.
+#include "spectrum/vsppsp.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <ctime>
+
+#include <algorithm>
+#include <new>
+
+#include "data/tract.h"
+#include "data/train.h"
+#include "engine/patspec.h"
+#include "foundation/realnum.h"
+#include "foundation/tabread.h"
+#include "foundation/tabwrite.h"
+#include "spectrum/estimate.h"
+
+const char* const vsppsp_description = "generate or estimate a pattern spectrum (Velspar)";
+const char* const vsppsp_version = "version 1.8 (2016.11.21)";
+
+namespace {
+
+// Messages indexed by minus the error code; codes -16 to -26 have no text.
+constexpr const char* kErrMsgs[] = {
+    "no error",                                        //   0
+    "not enough memory",                               //  -1
+    "cannot open file %s",                             //  -2
+    "read error on file %s",                           //  -3
+    "write error on file %s",                          //  -4
+    "double assignment of standard input",             //  -5
+    "unknown option -%c",                              //  -6
+    "missing option argument",                         //  -7
+    "wrong number of arguments",                       //  -8
+    "invalid target type '%c'",                        //  -9
+    "invalid item set size %d",                        // -10
+    "invalid minimum support %d",                      // -11
+    "invalid window width/maximum distance %g",        // -12
+    "invalid velspar variant '%c'",                    // -13
+    "invalid number of surrogates %ld",                // -14
+    "no (frequent) items found",                       // -15
+    nullptr, nullptr, nullptr, nullptr, nullptr,       // -16 .. -20
+    nullptr, nullptr, nullptr, nullptr, nullptr,       // -21 .. -25
+    nullptr,                                           // -26
+    "invalid surrogate data generation method '%c'",   // -27
+    "invalid random function type '%c'",               // -28
+    "processing aborted by user",                      // -29
+    "unknown error",                                   // -30
+};
+static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 31);
+static_assert(-pspcli::ErrUnknown == 30);
+
+// Integers as strtol reads them (decimal, 0x hexadecimal, 0 octal, sign);
+// no digits read 0 and leave `s` where it was.
+long scan_long(const char*& s) {
+  char* end;
+  long v = std::strtol(s, &end, 0);
+  s = end;
+  return v;
+}
+
+// An int option keeps the low 32 bits of what strtol read, as the miner's
+// options do.
+int scan_int(const char*& s) { return static_cast<int>(scan_long(s)); }
+
+// The text option of a letter, or null if the letter takes no text.
+const char** text_option(PspOptions& opts, char letter) {
+  switch (letter) {
+    case 'R': return &opts.fn_sel;
+    case 'r': return &opts.recseps;
+    case 'f': return &opts.fldseps;
+    case 'b': return &opts.blanks;
+    case 'C': return &opts.comment;
+    default: return nullptr;
+  }
+}
+
+// A text option whose letter ended its argument takes the next argument.
+// Scanning keeps that pending target across calls of scan_cluster.
+struct ScanState {
+  const char** pending = nullptr;
+  int files = 0;
+};
+
+// Reads one option cluster (the text after the "-").
+PspCliResult scan_cluster(PspOptions& opts, ScanState& st, const char* s) {
+  while (*s) {
+    char c = *s++;
+    switch (c) {
+      case '!': { PspCliResult r; r.help = true; return r; }
+      case 'T': opts.ttype = *s ? *s++ : 's'; break;
+      case 't': opts.stype = *s ? *s++ : 's'; break;
+      case 'A': opts.variant = *s ? *s++ : 0; break;
+      case 'g': opts.mthchr = *s ? *s++ : 0; break;
+      case 'd': opts.denchr = *s ? *s++ : 0; break;
+      case 'm': opts.zmin = scan_int(s); break;
+      case 'n': opts.zmax = scan_int(s); break;
+      case 's': opts.supp = scan_int(s); break;
+      case 'Z': opts.cpus = scan_int(s); break;
+      case 'c': opts.cnt = scan_long(s); break;
+      case 'i': opts.samples = scan_long(s); break;
+      case 'S': opts.seed = scan_long(s); break;
+      case 'w': opts.width = real_scan(s, &s); break;
+      case 'a': opts.tmin = real_scan(s, &s); break;
+      case 'z': opts.tmax = real_scan(s, &s); break;
+      case 'j': opts.dens = real_scan(s, &s); break;
+      case 'B': opts.blksz = real_scan(s, &s); break;
+      case 'e': opts.factor = real_scan(s, &s); break;
+      case '0': opts.mode |= RepoList; break;
+      case '1': opts.mode |= RepoSingleTree; break;
+      case 'p': opts.mode &= ~MinerSortTrains; break;
+      case 'x': opts.mode &= ~MinerPrunePex; break;
+      case 'D': opts.border = -1; break;
+      case 'l': opts.rdmode &= ~2; break;
+      case 'y': opts.rdmode |= 1; break;
+      default: {
+        const char** text = text_option(opts, c);
+        if (!text) {
+          PspCliResult r;
+          r.code = pspcli::ErrUnknownOption;
+          r.arg = static_cast<unsigned char>(c);
+          return r;
+        }
+        if (*s) *text = s;  // the rest of the cluster
+        else st.pending = text;
+        return {};
+      }
+    }
+  }
+  return {};
+}
+
+PspCliResult fail(int code, int arg = 0) {
+  PspCliResult r;
+  r.code = code;
+  r.arg = arg;
+  return r;
+}
+
+int abs_clamped(int v) { return v >= 0 ? v : v == INT_MIN ? INT_MAX : -v; }
+
+}  // namespace
+
+PspCliResult psp_cli_scan(PspOptions& opts, int argc, const char* const* argv) {
+  ScanState st;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (st.pending) {  // taken verbatim, even when it begins with "-"
+      *st.pending = arg;
+      st.pending = nullptr;
+      continue;
+    }
+    if (arg[0] == '-' && arg[1] != '\0') {
+      PspCliResult r = scan_cluster(opts, st, arg + 1);
+      if (r.code != pspcli::ErrNone || r.help) return r;
+      continue;
+    }
+    const char* name = (arg[0] == '-') ? "" : arg;  // "-": a standard stream
+    switch (st.files++) {
+      case 0: opts.fn_inp = name; break;
+      case 1: opts.fn_out = name; break;
+      default: return fail(pspcli::ErrArgCount);
+    }
+  }
+  opts.text_missing = (st.pending != nullptr);
+  return {};
+}
+
+PspCliResult psp_cli_check(PspOptions& opts) {
+  if (opts.text_missing) return fail(pspcli::ErrMissingOptArg);
+  if (!opts.fn_inp || !opts.fn_out) return fail(pspcli::ErrArgCount);
+  if (!(opts.width > 0)) {  // NaN fails too
+    PspCliResult r = fail(pspcli::ErrWindowWidth);
+    r.darg = opts.width;
+    return r;
+  }
+  if (opts.supp == 0) return fail(pspcli::ErrMinSupport, 0);
+  opts.supp = abs_clamped(opts.supp);
+  if (opts.zmin <= 0) return fail(pspcli::ErrSetSize, opts.zmin);
+  if (opts.zmax <= 0) return fail(pspcli::ErrSetSize, opts.zmax);
+  if (opts.cnt <= 0) {
+    PspCliResult r = fail(pspcli::ErrSurrogateCount);
+    r.larg = opts.cnt;
+    return r;
+  }
+  int kind;
+  switch (opts.ttype) {
+    case 'i': kind = TargetItemSets; break;
+    case 'p': kind = TargetPermutations; break;
+    case 's': kind = TargetSequences; break;
+    default: return fail(pspcli::ErrTargetType, static_cast<unsigned char>(opts.ttype));
+  }
+  int subtype;
+  switch (opts.stype) {
+    case 's': case 'f': subtype = TargetFrequent; break;
+    case 'c': subtype = TargetClosed; break;
+    case 'm': subtype = TargetMaximal; break;
+    default: return fail(pspcli::ErrTargetType, static_cast<unsigned char>(opts.stype));
+  }
+  int algo;
+  switch (opts.variant) {
+    case 0: algo = (kind == TargetItemSets) ? VariantRepository : VariantFilter; break;
+    case 'b': algo = VariantBasic; break;
+    case 'f': algo = VariantFilter; break;
+    case 'r': algo = VariantRepository; break;
+    default: return fail(pspcli::ErrVariant, static_cast<unsigned char>(opts.variant));
+  }
+  int method;
+  switch (opts.mthchr) {
+    case 'e': method = SurEstimate; break;
+    case 'i': method = SurIdent; break;
+    case 'r': method = SurRandom; break;
+    case 'd': method = SurDither; break;
+    case 's': method = SurShift; break;
+    case 'k': method = SurKernest; break;
+    case 'p': method = SurPermute; break;
+    case 'b': method = SurPermblk; break;
+    default: return fail(pspcli::ErrMethod, static_cast<unsigned char>(opts.mthchr));
+  }
+  int density;
+  switch (opts.denchr) {
+    case 'r': case 'u': density = DensityRect; break;
+    case 't': density = DensityTriang; break;
+    case 'g': case 'n': density = DensityNormal; break;
+    default: return fail(pspcli::ErrDensity, static_cast<unsigned char>(opts.denchr));
+  }
+  if (method == SurIdent) opts.cnt = 1;  // the data itself is the one data set
+  if (opts.samples < 0) opts.samples = 0;
+  opts.target = kind | subtype;
+  opts.algo = algo;
+  opts.method = method;
+  opts.density = density;
+  return {};
+}
+
+const char* psp_cli_errmsg(int code) {
+  if (code > 0) code = -code;
+  const int slots = static_cast<int>(sizeof kErrMsgs / sizeof kErrMsgs[0]);
+  const char* msg = (code > -slots) ? kErrMsgs[-code] : nullptr;
+  return msg ? msg : kErrMsgs[-pspcli::ErrUnknown];
+}
+
+void psp_cli_usage(FILE* out, const char* prgname) {
+  std::fprintf(out, "usage: %s [options] infile outfile\n", prgname);
+  std::fprintf(out, "%s\n", vsppsp_description);
+  std::fprintf(out, "%s\n", vsppsp_version);
+  std::fprintf(out, "-T#      target pattern type                      (default: %c)\n", 'i');
+  std::fprintf(out, "         (i: item sets, p: partial permutations (without repetition),\n");
+  std::fprintf(out, "          s: general sequences (with & without repetition))\n");
+  std::fprintf(out, "-t#      target pattern subtype                   (default: %c)\n", 's');
+  std::fprintf(out, "         (s/f: frequent, c: closed, m: maximal patterns)\n");
+  std::fprintf(out, "-m#      minimum number of items per item set     (default: %d)\n", 2);
+  std::fprintf(out, "-n#      maximum number of items per item set     (default: no limit)\n");
+  std::fprintf(out, "-w#      width of time window/maximum distance    (default: %g)\n", 0.003);
+  std::fprintf(out, "-s#      minimum support of an item set           (default: %d)\n", 2);
+  std::fprintf(out, "-A#      variant of the algorithm to use          (default: r/f)\n");
+  std::fprintf(out, "-0       list/array for the repository            (default: tree chain)\n");
+  std::fprintf(out, "-1       single prefix tree for the repository    (default: tree chain)\n");
+  std::fprintf(out, "         (only for partial permutations and sequences)\n");
+  std::fprintf(out, "-p       do not sort trains by their length       (default: sort)\n");
+  std::fprintf(out, "-x       do not prune with perfect extensions     (default: prune)\n");
+  std::fprintf(out, "-a#      beginning of event/spike range           (default: -oo)\n");
+  std::fprintf(out, "-z#      end       of event/spike range           (default: +oo)\n");
+  std::fprintf(out, "-g#      surrogate generation method              (default: %c)\n", 'e');
+  std::fprintf(out, "-c#      number of surrogate data sets            (default: %ld)\n", 1000L);
+  std::fprintf(out, "-d#      random function type for displacements   (default: %c)\n", 'r');
+  std::fprintf(out, "-j#      parameter for random function density    (default: %g)\n", 0.005);
+  std::fprintf(out, "         (standard deviation or half base width of rectangle/triangle)\n");
+  std::fprintf(out, "-B#      block size for block permutations        (default: %g)\n", 0.03);
+  std::fprintf(out, "         (only used with option -gb: block permutations)\n");
+  std::fprintf(out, "-e#      probability dispersion factor            (default: %g)\n", 0.5);
+  std::fprintf(out, "-i#      number of item set samples per size      (default: %ld)\n", 1000L);
+  std::fprintf(out, "-S#      seed for random numbers                  (default: time)\n");
+  std::fprintf(out, "-Z#      number of cpus/processor cores to use    (default: %d)\n", 0);
+  std::fprintf(out, "         (a value <= 0 means all cpus reported as available)\n");
+  std::fprintf(out, "-D       print induced decision border\n");
+  std::fprintf(out, "-l       one train per record (item + events)     (default: id/time pairs)\n");
+  std::fprintf(out, "-y       no item (with -l) or item after time     (default: item first)\n");
+  std::fprintf(out, "-R#      read an item selection from a file       (default: use all items)\n");
+  std::fprintf(out, "-r#      record/transaction separators            (default: \"\\n\")\n");
+  std::fprintf(out, "-f#      field /item        separators            (default: \" \\t,\")\n");
+  std::fprintf(out, "-b#      blank   characters                       (default: \" \\t\\r\")\n");
+  std::fprintf(out, "-C#      comment characters                       (default: \"#\")\n");
+  std::fprintf(out, "-!       print additional option information\n");
+  std::fprintf(out, "infile   file to read trains from                 [required]\n");
+  std::fprintf(out, "outfile  file to write pattern spectrum to        [required]\n");
+}
+
+void psp_cli_extrahelp(FILE* out) {
+  std::fprintf(out, "velspar algorithm variants (option -A#, default: -Ar/f)\n");
+  std::fprintf(out, "  b   basic version with linear memory consumption\n");
+  std::fprintf(out, "  f   refined version with event and train filtering\n");
+  std::fprintf(out, "  r   closed/maximal patterns filtered with a repository\n");
+  std::fprintf(out, "      (equivalent to variant 'f' for frequent patterns)\n");
+  std::fprintf(out, "(default is 'f' with options -Tp/s, otherwise it is 'r')\n");
+  std::fprintf(out, "surrogate data generation methods (option -g#, default: -ge)\n");
+  std::fprintf(out, "  e    estimate a pattern spectrum (no surrogates)\n");
+  std::fprintf(out, "  i    identity (keep original data)\n");
+  std::fprintf(out, "  r    event/spike time randomization\n");
+  std::fprintf(out, "  d    event/spike dithering/displacement\n");
+  std::fprintf(out, "  s    train shifting/dithering\n");
+  std::fprintf(out, "  k    sampling from a kernel estimate\n");
+  std::fprintf(out, "  p    dithered item permutation\n");
+  std::fprintf(out, "  b    dithered blocked item permutations\n");
+  std::fprintf(out, "random function types for displacements (option -d#, default: -dr)\n");
+  std::fprintf(out, "  u/r  uniform/rectangular density\n");
+  std::fprintf(out, "  t    symmetric triangular density\n");
+  std::fprintf(out, "  g/n  Gaussian/normal density\n");
+}
+
+int vsppsp_border(const PatSpec* psp, int zmin, int supp, std::vector<int>& border) {
+  if (zmin < 0 || psp->max < zmin || zmin > psp->cur) return 0;
+  // A row without counters has min INT_MAX, above every top.
+  const int t = psp->rows[zmin].min;
+  int m = psp->max;
+  while (m >= zmin && psp->rows[m].top < t) --m;
+  if (m < zmin) return 0;
+  try {
+    border.assign(static_cast<size_t>(m) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  border[m] = std::max(supp, psp->rows[m].top + 1);
+  for (int k = m - 1; k >= zmin; --k) {
+    const int top = psp->rows[k].top;
+    border[k] = (top == INT_MIN) ? border[k + 1] : std::max(border[k + 1], top + 1);
+  }
+  return m;
+}
+
+void vsppsp_prborder(FILE* out, const std::vector<int>& border, int zmin, int m) {
+  for (int k = zmin; k < m; ++k) std::fprintf(out, "%d:", border[k]);
+  std::fprintf(out, "%d\n", border[m]);
+}
+
+// ---- the program ----
+
+namespace {
+
+// The program's objects live until the process ends; nothing is freed.
+const char* prgname = "vsppsp";  // prefix of every error message
+ItemBase* ibase = nullptr;       // the items of the run
+TabRead* tread = nullptr;        // reader of the selection and the trains; null once read
+TrainSet* trnset = nullptr;      // the trains
+PatSpec* psp = nullptr;          // the spectrum, estimated or generated
+TabWrite* twrite = nullptr;      // writer of the spectrum file; null once written
+std::vector<int> border;         // the decision border, indexed by size
+
+// Processor seconds since `start` (all threads of the process).
+double seconds_since(std::clock_t start) {
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// Ends the process. A positive code comes with one argument, a ready message
+// text (or null for none), and is the exit status. Code 0 exits silently
+// with status 0. A negative code selects its message from the table, which
+// is formatted with the remaining arguments; the exit status is minus the
+// code.
+[[noreturn]] void error(int code, ...) {
+  va_list args;
+  va_start(args, code);
+  if (code > 0) {
+    const char* text = va_arg(args, const char*);
+    if (text) std::fprintf(stderr, "\n%s: %s\n", prgname, text);
+  } else if (code < 0) {
+    std::fprintf(stderr, "\n%s: ", prgname);
+    std::vfprintf(stderr, psp_cli_errmsg(code), args);
+    std::fputc('\n', stderr);
+    code = -code;
+  }
+  va_end(args);
+  std::exit(code);
+}
+
+// Ends the process with what stopped scanning or checking, passing the
+// message argument with the type its format takes.
+[[noreturn]] void reject(const PspCliResult& r) {
+  switch (r.code) {
+    case pspcli::ErrSurrogateCount: error(r.code, r.larg);
+    case pspcli::ErrWindowWidth: error(r.code, r.darg);
+    default: error(r.code, r.arg);
+  }
+}
+
+// Creates the item base and the reader with the options' character classes,
+// reads the item selection (with -R) and the train file, and sorts the
+// trains.
+void read_input(const PspOptions& opts) {
+  ibase = ib_create(0, 0);
+  if (!ibase) error(pspcli::ErrNoMemory);
+  tread = trd_create();
+  if (!tread) error(pspcli::ErrNoMemory);
+  trd_allchs(tread, opts.recseps, opts.fldseps, opts.blanks, "", opts.comment);
+
+  if (opts.fn_sel) {
+    const std::clock_t start = std::clock();
+    if (trd_open(tread, nullptr, opts.fn_sel) != 0) error(pspcli::ErrFileOpen, tread->name);
+    std::fprintf(stderr, "reading %s ... ", tread->name);
+    const int items = ib_readsel(ibase, tread);
+    if (items < 0) error(-items, ib_errmsg(ibase, nullptr, 0));
+    trd_close(tread);
+    std::fprintf(stderr, "[%d item(s)]", items);
+    std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+  }
+
+  trnset = tns_create(ibase);
+  if (!trnset) error(pspcli::ErrNoMemory);
+  std::clock_t start = std::clock();
+  if (trd_open(tread, nullptr, opts.fn_inp) != 0) error(pspcli::ErrFileOpen, tread->name);
+  std::fprintf(stderr, "reading %s ... ", tread->name);
+  const int r = tns_read(trnset, tread, opts.rdmode);
+  if (r < 0) error(-r, tns_errmsg(trnset, nullptr, 0));
+  trd_delete(tread, 1);
+  tread = nullptr;
+  std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
+  std::fprintf(stderr, " done [%.2fs].", seconds_since(start));
+  if (trnset->cnt < 1 || trnset->total == 0) error(pspcli::ErrNoItems);
+  std::fputc('\n', stderr);
+
+  start = std::clock();
+  std::fprintf(stderr, "sorting events in trains ... ");
+  tns_sort(trnset, 1);
+  std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
+  std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+}
+
+// Estimates or generates the spectrum.
+void make_spectrum(const PspOptions& opts) {
+  const std::clock_t start = std::clock();
+  if (opts.method != SurEstimate)
+    error(-pspcli::ErrUnknown,
+          "surrogate generation is not available in this build of vsppsp; use -ge");
+  std::fprintf(stderr, "estimating pattern spectrum ... ");
+  psp = vsp_estpsp(trnset, opts.target, opts.zmin, opts.zmax, static_cast<uint64_t>(opts.cnt),
+                   static_cast<uint64_t>(opts.samples), opts.width, opts.supp, opts.factor,
+                   opts.seed);
+  if (!psp) error(pspcli::ErrNoMemory);
+  std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);
+  std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+}
+
+// Writes the spectrum as mean counts per data set. A failure to write, or
+// to flush and close the file at the end, is a write error.
+void write_spectrum(const PspOptions& opts) {
+  const std::clock_t start = std::clock();
+  twrite = twr_create();
+  if (!twrite) error(pspcli::ErrNoMemory);
+  if (twr_open(twrite, nullptr, opts.fn_out) != 0) error(pspcli::ErrFileOpen, twrite->name);
+  const char* name = twrite->name;
+  std::fprintf(stderr, "writing %s ... ", name);
+  if (psp_report(psp, twrite, 1.0 / static_cast<double>(opts.cnt)) != 0)
+    error(pspcli::ErrFileWrite, name);
+  if (twr_delete(twrite, 1) != 0) error(pspcli::ErrFileWrite, name);
+  twrite = nullptr;
+  std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);
+  std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+}
+
+// Prints the decision border on standard output (nothing when no size
+// qualifies).
+void print_border(const PspOptions& opts) {
+  const int m = vsppsp_border(psp, opts.zmin, opts.supp, border);
+  if (m < 0) error(pspcli::ErrNoMemory);
+  if (m > 0) vsppsp_prborder(stdout, border, opts.zmin, m);
+}
+
+// Reading the trains, producing and writing the spectrum, once the command
+// line has been accepted.
+[[noreturn]] void run(const PspOptions& opts) {
+  read_input(opts);
+  make_spectrum(opts);
+  write_spectrum(opts);
+  if (opts.border) print_border(opts);
+  std::exit(0);
+}
+
+}  // namespace
+
+void vsppsp_main(int argc, char* argv[]) {
+  if (argc > 0 && argv[0]) prgname = argv[0];
+  if (argc <= 1) {
+    psp_cli_usage(stdout, prgname);
+    std::exit(0);
+  }
+  std::fprintf(stderr, "%s - %s\n", prgname, vsppsp_description);
+  std::fputs(vsppsp_version, stderr);  // its line end follows the checks
+
+  PspOptions opts;
+  opts.seed = static_cast<long>(std::time(nullptr));
+  PspCliResult r = psp_cli_scan(opts, argc, argv);
+  if (r.help) {
+    std::fputc('\n', stderr);
+    psp_cli_extrahelp(stdout);
+    std::exit(0);
+  }
+  if (r.code == pspcli::ErrNone) r = psp_cli_check(opts);
+  if (r.code != pspcli::ErrNone) reject(r);
+  std::fputc('\n', stderr);
+  run(opts);
+}

@@ -1,0 +1,173 @@
+// The pattern-spectrum program's command line seen from outside: usage,
+// extra help, and every rejected command line with its message and exit
+// status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/run_program.h"
+
+namespace {
+
+const std::string kBin = VSPPSP_BIN;
+const std::string kHead = kBin + " - generate or estimate a pattern spectrum (Velspar)\n"
+                                 "version 1.8 (2016.11.21)";
+
+const char* const kUsageOptions = R"txt(-T#      target pattern type                      (default: i)
+         (i: item sets, p: partial permutations (without repetition),
+          s: general sequences (with & without repetition))
+-t#      target pattern subtype                   (default: s)
+         (s/f: frequent, c: closed, m: maximal patterns)
+-m#      minimum number of items per item set     (default: 2)
+-n#      maximum number of items per item set     (default: no limit)
+-w#      width of time window/maximum distance    (default: 0.003)
+-s#      minimum support of an item set           (default: 2)
+-A#      variant of the algorithm to use          (default: r/f)
+-0       list/array for the repository            (default: tree chain)
+-1       single prefix tree for the repository    (default: tree chain)
+         (only for partial permutations and sequences)
+-p       do not sort trains by their length       (default: sort)
+-x       do not prune with perfect extensions     (default: prune)
+-a#      beginning of event/spike range           (default: -oo)
+-z#      end       of event/spike range           (default: +oo)
+-g#      surrogate generation method              (default: e)
+-c#      number of surrogate data sets            (default: 1000)
+-d#      random function type for displacements   (default: r)
+-j#      parameter for random function density    (default: 0.005)
+         (standard deviation or half base width of rectangle/triangle)
+-B#      block size for block permutations        (default: 0.03)
+         (only used with option -gb: block permutations)
+-e#      probability dispersion factor            (default: 0.5)
+-i#      number of item set samples per size      (default: 1000)
+-S#      seed for random numbers                  (default: time)
+-Z#      number of cpus/processor cores to use    (default: 0)
+         (a value <= 0 means all cpus reported as available)
+-D       print induced decision border
+-l       one train per record (item + events)     (default: id/time pairs)
+-y       no item (with -l) or item after time     (default: item first)
+-R#      read an item selection from a file       (default: use all items)
+-r#      record/transaction separators            (default: "\n")
+-f#      field /item        separators            (default: " \t,")
+-b#      blank   characters                       (default: " \t\r")
+-C#      comment characters                       (default: "#")
+-!       print additional option information
+infile   file to read trains from                 [required]
+outfile  file to write pattern spectrum to        [required]
+)txt";
+
+const char* const kExtraHelp = R"txt(velspar algorithm variants (option -A#, default: -Ar/f)
+  b   basic version with linear memory consumption
+  f   refined version with event and train filtering
+  r   closed/maximal patterns filtered with a repository
+      (equivalent to variant 'f' for frequent patterns)
+(default is 'f' with options -Tp/s, otherwise it is 'r')
+surrogate data generation methods (option -g#, default: -ge)
+  e    estimate a pattern spectrum (no surrogates)
+  i    identity (keep original data)
+  r    event/spike time randomization
+  d    event/spike dithering/displacement
+  s    train shifting/dithering
+  k    sampling from a kernel estimate
+  p    dithered item permutation
+  b    dithered blocked item permutations
+random function types for displacements (option -d#, default: -dr)
+  u/r  uniform/rectangular density
+  t    symmetric triangular density
+  g/n  Gaussian/normal density
+)txt";
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string line;
+  for (const auto& a : args) line += a + " ";
+  return line;
+}
+
+TEST(VsppspCli, NoArgumentPrintsUsage) {
+  auto run = run_program(kBin, {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "usage: " + kBin + " [options] infile outfile\n"
+                     "generate or estimate a pattern spectrum (Velspar)\n"
+                     "version 1.8 (2016.11.21)\n" + kUsageOptions);
+}
+
+TEST(VsppspCli, ExtraHelp) {
+  // -! ends the run where the scan reaches it: before any check, and before
+  // a third file argument or an unknown option that follows it.
+  const std::vector<std::vector<std::string>> lines = {
+      {"-!"}, {"-c0", "-w0", "-!"}, {"-gx", "-Tq", "-!"}, {"a", "b", "-!", "c"},
+      {"-D!q"}, {"-!", "-q"}};
+  for (const auto& args : lines) {
+    auto run = run_program(kBin, args);
+    EXPECT_EQ(run.status, 0) << joined(args);
+    EXPECT_EQ(run.err, kHead + "\n") << joined(args);
+    EXPECT_EQ(run.out, kExtraHelp) << joined(args);
+  }
+}
+
+struct Rejected {
+  std::vector<std::string> args;
+  std::string message;
+  int status;
+};
+
+// Every rejected command line, in the order of the checks: errors of the
+// scan first (at the place they occur), then a waiting text option, the file
+// arguments, width, support, sizes, count, target type and subtype, variant,
+// method and density.
+const Rejected kRejected[] = {
+    {{"-q"}, "unknown option -q", 6},
+    {{"-D", "-s3", "-."}, "unknown option -.", 6},
+    {{"-q", "-!"}, "unknown option -q", 6},
+    {{"-q", "a", "b", "c"}, "unknown option -q", 6},
+    {{"-a-inf", "in", "out"}, "unknown option --", 6},  // no number: "-" is the next letter
+    {{"a", "b", "c"}, "wrong number of arguments", 8},
+    {{"a", "b", "c", "-q"}, "wrong number of arguments", 8},
+    {{"-", "-", "-"}, "wrong number of arguments", 8},
+    {{"-R"}, "missing option argument", 7},
+    {{"in", "out", "-w0", "-C"}, "missing option argument", 7},
+    {{"-D"}, "wrong number of arguments", 8},
+    {{"in"}, "wrong number of arguments", 8},
+    {{"-w0", "in"}, "wrong number of arguments", 8},
+    {{"-R", "-!", "in"}, "wrong number of arguments", 8},  // "-!" is the selection file
+    {{"-w0", "-s0", "in", "out"}, "invalid window width/maximum distance 0", 12},
+    {{"-w-1e-3", "in", "out"}, "invalid window width/maximum distance -0.001", 12},
+    {{"-w", "in", "out"}, "invalid window width/maximum distance 0", 12},
+    {{"-wnan", "in", "out"}, "invalid window width/maximum distance 0", 12},  // -w, -n, -a, -n
+    {{"-winf", "in", "out"}, "wrong number of arguments", 8},  // -w, -i, -n, -f takes "in"
+    {{"-w-1e999", "in", "out"}, "invalid window width/maximum distance -1.79769e+308", 12},
+    {{"-s0", "-m0", "in", "out"}, "invalid minimum support 0", 11},
+    {{"-s", "in", "out"}, "invalid minimum support 0", 11},
+    {{"-s4294967296", "in", "out"}, "invalid minimum support 0", 11},  // low 32 bits
+    {{"-m", "in", "out"}, "invalid item set size 0", 10},
+    {{"-s-5m-2", "in", "out"}, "invalid item set size -2", 10},
+    {{"-n0", "-c0", "in", "out"}, "invalid item set size 0", 10},
+    {{"-m0", "-n-1", "in", "out"}, "invalid item set size 0", 10},
+    {{"-c0", "in", "out"}, "invalid number of surrogates 0", 14},
+    {{"-c0", "-gi", "in", "out"}, "invalid number of surrogates 0", 14},
+    {{"-c-7", "-Tq", "in", "out"}, "invalid number of surrogates -7", 14},
+    {{"-c-9223372036854775809", "in", "out"}, "invalid number of surrogates -9223372036854775808", 14},
+    {{"-Tq", "-tz", "in", "out"}, "invalid target type 'q'", 9},
+    {{"-tz", "-Ax", "in", "out"}, "invalid target type 'z'", 9},
+    {{"-Tt", "in", "out"}, "invalid target type 't'", 9},
+    {{"-Ax", "-gx", "in", "out"}, "invalid velspar variant 'x'", 13},
+    {{"-Tp", "-Ai", "in", "out"}, "invalid velspar variant 'i'", 13},
+    {{"-gx", "-dx", "in", "out"}, "invalid surrogate data generation method 'x'", 27},
+    {{"-gE", "in", "out"}, "invalid surrogate data generation method 'E'", 27},
+    {{"-g", "in", "out"}, std::string("invalid surrogate data generation method '") + '\0' + "'", 27},
+    {{"-dx", "in", "out"}, "invalid random function type 'x'", 28},
+    {{"-d", "in", "out"}, std::string("invalid random function type '") + '\0' + "'", 28},
+    {{"-gi", "-dU", "in", "out"}, "invalid random function type 'U'", 28},
+};
+
+TEST(VsppspCli, RejectedCommandLines) {
+  for (const auto& c : kRejected) {
+    auto run = run_program(kBin, c.args);
+    EXPECT_EQ(run.status, c.status) << joined(c.args);
+    EXPECT_EQ(run.err, kHead + "\n" + kBin + ": " + c.message + "\n") << joined(c.args);
+    EXPECT_EQ(run.out, "") << joined(c.args);
+  }
+}
+
+}  // namespace
