@@ -21,20 +21,14 @@
 #include "data/isect.h"
 #include "data/train.h"
 #include "engine/cm4seqs.h"
+#include "engine/cmfilter.h"
+#include "engine/isetsearch.h"
 #include "engine/report.h"
+#include "engine/search.h"
 #include "engine/support.h"
 #include "engine/velspar.h"
-#if VSP_POLL_INTERRUPT
-#include "foundation/sigint.h"
-#endif
 
 namespace {
-
-#if VSP_POLL_INTERRUPT
-bool interrupted() { return sig_aborted() != 0; }
-#else
-constexpr bool interrupted() { return false; }
-#endif
 
 bool permutations(const Miner* m) { return (m->target & TargetPermutations) != 0; }
 bool maximal(const Miner* m) { return (m->target & TargetMaximal) != 0; }
@@ -53,73 +47,30 @@ int pattern_room(Miner* m) {
   return std::max(n, wmax) + 1;
 }
 
-// The state of one recursion level of the filtering and repository
-// searches, at the start of its block.
-struct ProjFrame {
-  Train** trains;  // the pattern's trains cut down to its windows, one slot more
-  Train** cands;   // the candidates of this level, cut down to the windows
-  void* mem;       // where the cut-down trains are packed (none at the root)
-  size_t memsize;  // bytes packed in mem (at the root: a bound for all trains)
-  Interval* ivs;   // the pattern's windows, ended by [+inf, +inf]
-};
-
-struct FrameRoom {
-  size_t intervals;  // window list, end included
-  size_t trains;     // pattern trains
-  size_t cands;      // candidates
-  size_t words;      // further pointer-sized words behind the candidates
-  size_t mem;        // bytes for packed trains
-};
-
-// One block with the frame and its parts; none when memory is short. The
-// words behind the candidates start at cands + room.cands.
-ProjFrame* frame_create(const FrameRoom& room) {
-  size_t bytes = sizeof(ProjFrame) + room.intervals * sizeof(Interval) +
-                 (room.trains + room.cands + room.words) * sizeof(void*) + room.mem;
-  auto* f = static_cast<ProjFrame*>(std::malloc(bytes));
-  if (!f) return nullptr;
-  f->ivs = reinterpret_cast<Interval*>(f + 1);
-  f->trains = reinterpret_cast<Train**>(f->ivs + room.intervals);
-  f->cands = f->trains + room.trains;
-  Train** words_end = f->cands + room.cands + room.words;
-  f->mem = room.mem ? static_cast<void*>(words_end) : nullptr;
-  f->memsize = 0;
-  return f;
-}
-
-void frame_delete(ProjFrame* f) { std::free(f); }
-
 // The read positions of support counting in words of a work block.
-const double** read_positions(Train** words) { return static_cast<const double**>(static_cast<void*>(words)); }
+const double** read_positions(void** words) { return static_cast<const double**>(static_cast<void*>(words)); }
 
 // The block of the level below a frame whose pattern has d elements and
 // ncands candidates.
 ProjFrame* child_create(const Miner* m, const ProjFrame* parent, int d, int ncands, bool twice) {
   size_t extra = twice ? trn_bytes(m->maxcnt) : 0;
-  return frame_create({size_t(m->maxcnt) + 1, size_t(d) + 2, size_t(ncands), 0,
+  return frame_create({size_t(m->maxcnt) + 1, size_t(d) + 2, size_t(ncands), 0, 0,
                        parent->memsize + extra});
 }
 
 // The root frame: the whole time line as its windows, one pattern slot, the
 // candidates (collected here, setting the miner's maxcnt) and `words`
-// pointer-sized words for the caller. Returns none when memory is short;
-// *ncands receives the number of candidates.
-ProjFrame* root_create(Miner* m, size_t words, int* ncands) {
+// pointer-sized words for the caller, returned in *extra. None when memory
+// is short; *ncands receives the number of candidates.
+ProjFrame* root_create(Miner* m, size_t words, void*** extra, int* ncands) {
   const TrainSet* tns = m->tns;
-  ProjFrame* f = frame_create({2, 1, size_t(tns->cnt), words, 0});
+  const FrameRoom room{2, 1, size_t(tns->cnt), 0, words, 0};
+  ProjFrame* f = frame_create(room);
   if (!f) return nullptr;
-  f->ivs[0] = {-HUGE_VAL, HUGE_VAL};
-  f->ivs[1] = {HUGE_VAL, HUGE_VAL};
-  f->memsize = (4 * size_t(tns->cnt) + tns->total) * sizeof(double);
-  int b = 0;
-  m->maxcnt = 0;
-  for (int i = 0; i < tns->cnt; ++i) {
-    Train* t = tns->trns[i];
-    if (!t || t->cnt < m->supp) continue;
-    f->cands[b++] = t;
-    m->maxcnt = std::max(m->maxcnt, t->cnt);
-  }
-  *ncands = b;
+  frame_timeline(f);
+  f->memsize = frame_rootmem(tns);
+  *ncands = collect_cands(tns, m->supp, f->cands, &m->maxcnt);
+  *extra = frame_extra(f, room);
   return f;
 }
 
@@ -173,7 +124,7 @@ int seqclomax(Miner* m, Train* const* pattern, int d, Train* const* cands, int n
 // --- basic variant ---
 
 int rec_seqbasic(Miner* m, Train** pattern, int d, Train** cands, int ncands, int s) {
-  if (interrupted()) return -1;
+  if (search_aborted()) return -1;
   ItemSetReporter* r = m->reporter;
   int maxext = 0, res = 0;
   if (ncands > 0 && r->cnt < r->xmax) {
@@ -219,7 +170,7 @@ void set_memsize(ProjFrame* child, void* mem) {
 }
 
 int rec_seqfilter(Miner* m, ProjFrame* f, int d, int ncands, int s) {
-  if (interrupted()) return -1;
+  if (search_aborted()) return -1;
   ItemSetReporter* r = m->reporter;
   const double w = abs_width(m);
   int maxext = 0, res = 0;
@@ -253,7 +204,7 @@ int rec_seqfilter(Miner* m, ProjFrame* f, int d, int ncands, int s) {
 }
 
 int rec_pmtfilter(Miner* m, ProjFrame* f, int d, int ncands, int s) {
-  if (interrupted()) return -1;
+  if (search_aborted()) return -1;
   ItemSetReporter* r = m->reporter;
   const double w = abs_width(m);
   int maxext = 0, res = 0;
@@ -295,8 +246,10 @@ int hand_on(Miner* m, int maxext) {
 // item; a single tree is never projected.
 bool projecting(const Miner* m) { return m->cmx && !(m->mode & RepoSingleTree); }
 
+constexpr size_t kRepoListBlock = 0x100000;  // bytes per block of the list/array repository
+
 int rec_seqrepo(Miner* m, ProjFrame* f, int d, int ncands) {
-  if (interrupted()) return -1;
+  if (search_aborted()) return -1;
   ItemSetReporter* r = m->reporter;
   const double w = abs_width(m);
   int maxext = 0, res = 0;
@@ -333,7 +286,7 @@ int rec_seqrepo(Miner* m, ProjFrame* f, int d, int ncands) {
 }
 
 int rec_pmtrepo(Miner* m, ProjFrame* f, int d, int ncands) {
-  if (interrupted()) return -1;
+  if (search_aborted()) return -1;
   ItemSetReporter* r = m->reporter;
   const double w = abs_width(m);
   int maxext = 0, res = 0;
@@ -367,10 +320,6 @@ int rec_pmtrepo(Miner* m, ProjFrame* f, int d, int ncands) {
   return hand_on(m, maxext);
 }
 
-// True when no train can hold a frequent pattern, so a driver has nothing
-// to do.
-bool nothing_to_mine(const Miner* m) { return m->tns->max < m->supp || m->tns->cnt <= 0; }
-
 }  // namespace
 
 int vsp_seqbasic(Miner* m) {
@@ -386,12 +335,10 @@ int vsp_seqbasic(Miner* m) {
   Train** cands = reinterpret_cast<Train**>(block);
   Train** pattern = cands + n;
   m->xstack = pattern + L;
-  m->iters = read_positions(m->xstack + L);
-  int b = 0;
-  for (int i = 0; i < n; ++i)
-    if (tns->trns[i] && tns->trns[i]->cnt >= m->supp) cands[b++] = tns->trns[i];
+  m->iters = read_positions(block + n + 2 * size_t(L));
+  int b = collect_cands(tns, m->supp, cands, &m->maxcnt);
   int res = 0;
-  if (b > 0 && interrupted()) res = -1;
+  if (b > 0 && search_aborted()) res = -1;
   if (b > 0 && res == 0) {
     ItemSetReporter* r = m->reporter;
     int c = 0;
@@ -427,11 +374,12 @@ int vsp_seqfilter(Miner* m) {
   m->first = first_create(m, &ok);
   if (!ok) return -1;
   int b;
-  ProjFrame* root = root_create(m, 2 * size_t(L), &b);
+  void** extra;
+  ProjFrame* root = root_create(m, 2 * size_t(L), &extra, &b);
   int res = -1;
   if (root) {
-    m->xstack = root->cands + m->tns->cnt;
-    m->iters = read_positions(m->xstack + L);
+    m->xstack = reinterpret_cast<Train**>(extra);
+    m->iters = read_positions(extra + L);
     res = 0;
     if (b > 0)
       res = m->first ? rec_seqfilter(m, root, 0, b, INT_MAX) : rec_pmtfilter(m, root, 0, b, INT_MAX);
@@ -451,26 +399,34 @@ int vsp_seqrepo(Miner* m) {
   m->first = first_create(m, &ok);
   if (!ok) return -1;
   int res = 0;
-  if (clomax(m)) {
+  if (clomax(m) && (m->mode & RepoList)) {
+    m->cmf = cmf_create(kRepoListBlock);
+    m->callback = report2cmf;
+    if (!m->cmf) res = -1;
+  } else if (clomax(m)) {
     int target = (maximal(m) ? TargetMaximal : TargetClosed) | (m->target & (TargetPermutations | TargetSequences));
     m->cmx = cmx_create(m->tns->cnt, L, target, -1);
     m->callback = report2cmx;
     if (!m->cmx) res = -1;
   }
   int b = 0;
+  void** extra;
   ProjFrame* root = nullptr;
   if (res == 0) {
-    root = root_create(m, size_t(L), &b);
+    root = root_create(m, size_t(L), &extra, &b);
     if (!root) res = -1;
   }
   if (root) {
-    m->iters = read_positions(root->cands + m->tns->cnt);
+    m->iters = read_positions(extra);
     if (b > 0) res = permutations(m) ? rec_pmtrepo(m, root, 0, b) : rec_seqrepo(m, root, 0, b);
-    if (res >= 0 && m->cmx) res = cms_report(m->cmx->levels[0], m->reporter);
   }
   frame_delete(root);
+  if (res >= 0 && m->cmx) res = cms_report(m->cmx->levels[0], m->reporter);
+  if (res >= 0 && m->cmf)
+    res = maximal(m) ? cmf_maximal(m->cmf, m->reporter) : cmf_closed(m->cmf, m->reporter);
   std::free(m->first);
   if (m->cmx) cmx_delete(m->cmx);
+  if (m->cmf) cmf_delete(m->cmf);
   miner_reset(m);
   return res < 0 ? res : 0;
 }

@@ -25,8 +25,9 @@ bool has(const Pattern& p, int item) { return std::find(p.begin(), p.end(), item
 
 // Frequent patterns by breadth-first extension at the end (a pattern's
 // prefixes are at least as frequent as the pattern), then the closedness or
-// maximality test by one inserted or appended item, with the sizes filtered
-// as the reporter does. Sorted lines with the names i0, i1, ...
+// maximality test by one inserted or appended item (only appended with the
+// append-only bit), with the sizes filtered as the reporter does. Sorted
+// lines with the names i0, i1, ...
 std::string brute_force(const TrainSet* tns, const SeqRun& run) {
   const bool perms = run.target & TargetPermutations;
   const int n = tns->cnt;
@@ -52,7 +53,8 @@ std::string brute_force(const TrainSet* tns, const SeqRun& run) {
     bool keep = true;
     if (run.target & (TargetClosed | TargetMaximal)) {
       int bar = (run.target & TargetMaximal) ? run.supp : s;
-      for (size_t pos = 0; pos <= p.size() && keep; ++pos)
+      size_t from = (run.target & TargetAppendOnly) ? p.size() : 0;
+      for (size_t pos = from; pos <= p.size() && keep; ++pos)
         for (int i = 0; i < n && keep; ++i) {
           if (perms && has(p, i)) continue;
           Pattern q = p;
@@ -70,9 +72,12 @@ std::string brute_force(const TrainSet* tns, const SeqRun& run) {
   return sorted_lines(lines);
 }
 
+constexpr int kSubtypes[] = {TargetFrequent, TargetClosed, TargetMaximal,
+                             TargetClosed | TargetAppendOnly, TargetMaximal | TargetAppendOnly};
+
 TEST(SeqDiff, EveryVariantMatchesBruteForce) {
   std::mt19937 rng(20240611);
-  size_t patterns = 0;
+  size_t patterns = 0, appendonly_differs = 0;
   for (int round = 0; round < 150; ++round) {
     const int n = 2 + int(rng() % 4);
     std::vector<std::string> names;
@@ -88,28 +93,34 @@ TEST(SeqDiff, EveryVariantMatchesBruteForce) {
     const int zmin = 1 + int(rng() % 2);
     const int zmax = rng() % 4 == 0 ? 1 + int(rng() % 3) : INT_MAX;
     for (int kind : {TargetPermutations, TargetSequences})
-      for (int sub : {TargetFrequent, TargetClosed, TargetMaximal}) {
+      for (int sub : kSubtypes) {
         // The brute force reads the trains unrenumbered, so it runs on its
         // own copy: the repository variant renumbers the items.
         SeqData ref(names, events);
         tns_sort(ref.trains(), 1);
         const SeqRun base{kind | sub, 0, 0, width, supp, zmin, zmax};
         const std::string expected = brute_force(ref.trains(), base);
+        const std::string whole = brute_force(ref.trains(), {kind | (sub & 3), 0, 0, width, supp, zmin, zmax});
         patterns += size_t(std::count(expected.begin(), expected.end(), '\n'));
+        appendonly_differs += expected != whole;
         for (const auto& v : seq_variants()) {
+          // The repositories judge a pattern by every stored supersequence,
+          // so the append-only bit does not change what they keep.
+          const std::string& want = v.variant == VariantRepository ? whole : expected;
           SeqData data(names, events);
           SeqRun run = base;
           run.variant = v.variant;
           run.mode = v.mode;
           SeqResult r = data.mine(run);
           ASSERT_EQ(r.status, 0);
-          ASSERT_EQ(sorted_lines(r.lines), expected)
+          ASSERT_EQ(sorted_lines(r.lines), want)
               << v.name << " round " << round << " target " << run.target << " width " << width
               << " supp " << supp << " zmin " << zmin << " zmax " << zmax;
         }
       }
   }
   EXPECT_GT(patterns, 5000u);  // the data is not trivially sparse
+  EXPECT_GT(appendonly_differs, 10u);
 }
 
 }  // namespace

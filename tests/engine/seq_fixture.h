@@ -14,7 +14,6 @@
 #include "data/tract.h"
 #include "data/train.h"
 #include "engine/report.h"
-#include "engine/seqsearch.h"
 #include "engine/velspar.h"
 
 struct SeqRun {
@@ -55,25 +54,16 @@ class SeqData {
   SeqResult mine(const SeqRun& run) {
     SeqResult res{-1, "", 0, -1};
     Miner* m = vsp_create(run.target, run.zmin, run.zmax, run.variant, run.mode, run.width, run.supp);
-    m->tns = tns_;
-    tns_sort(tns_, 1);
+    vsp_data(m, tns_, 0);
     int room = tns_->cnt;
     if (run.target & TargetSequences) room = tns_maxseq(tns_, std::fabs(run.width)) + 1;
     if (run.room > 0) room = run.room;
     ItemSetReporter* r = isr_createx(base_, room);
-    m->reporter = r;
-    isr_setsupp(r, m->supp, INT_MAX);
-    isr_setsize(r, m->zmin, m->zmax);
-    r->supps[0] = 1;
-    r->wgts[0] = 1.0;
-    int rmode = ReportModeNoFilter | ((run.target & TargetSequences) ? ReportModeSequences : 0);
-    isr_settarg(r, m->target & ~TargetAppendOnly, rmode, -1);
+    vsp_report(m, r);
     FILE* out = std::tmpfile();
     isr_open(r, out, "test");
     isr_setup(r);
-    res.status = m->algo == VariantBasic    ? vsp_seqbasic(m)
-                 : m->algo == VariantFilter ? vsp_seqfilter(m)
-                                            : vsp_seqrepo(m);
+    res.status = vsp_mine(m);
     res.repcnt = r->repcnt;
     res.depth = r->cnt;
     isr_flush(r);
@@ -116,6 +106,7 @@ inline const std::vector<SeqVariant>& seq_variants() {
       {"chain", VariantRepository, RepoTreeChain},
       {"tree", VariantRepository, RepoSingleTree},
       {"default", VariantRepository, 0},
+      {"list", VariantRepository, RepoList},
   };
   return all;
 }
