@@ -109,6 +109,24 @@ TEST(SeqSearch, ReporterFailureEndsTheSearchCleanly) {
     }
 }
 
+// -tb and -tl: the miner keeps the append-only bit for its closedness test,
+// the reporter gets the closed or maximal target without it (its bit 4
+// would select generators).
+TEST(SeqSearch, AppendOnlyBitStaysWithTheMiner) {
+  SeqData data({"A"}, {{0.1}});
+  for (int sub : {Closed, Maximal}) {
+    Miner* m = vsp_create(Seqs | sub | TargetAppendOnly, 1, INT_MAX, VariantFilter, 0, 0.1, 1);
+    vsp_data(m, data.trains(), 0);
+    ItemSetReporter* r = isr_createx(data.trains()->base, 2);
+    ASSERT_EQ(vsp_report(m, r), 0);
+    EXPECT_EQ(m->target, Seqs | sub | TargetAppendOnly);
+    EXPECT_EQ(r->target, sub);
+    EXPECT_EQ(r->gentab, nullptr);
+    isr_delete(r, 0);
+    vsp_delete(m, 0);
+  }
+}
+
 TEST(SeqSearch, NothingFrequent) {
   SeqData data({"A", "B"}, {{0.1}, {}});
   for (const auto& v : seq_variants()) {
