@@ -412,7 +412,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tns_delete(tns, 1);
 
   const int kind = o.target & ~0xff;
-  if (kind != TargetItemSets) return 0;  // the engine mines item sets only so far
   if (kind == TargetSequences) o.zmax = std::min(o.zmax, kMaxSeqSize);
   if (kind == TargetPermutations) o.zmax = std::min(o.zmax, kMaxPermSize);
   // The run as the program makes it; the same with the patterns collected
