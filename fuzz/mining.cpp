@@ -271,7 +271,9 @@ Outcome mine(const VelsparOptions& o, const std::string& sel, const std::string&
   FUZZ_CHECK(isr_setfmtx(r, 0, o.hdr, o.sep, nullptr, o.info, nullptr) == 0, "isr_setfmtx");
   Collected c{base, {}};
   if (with_patterns) isr_setrepo(r, collect, &c);
-  FUZZ_CHECK(isr_open(r, with_output ? output_stream(&out.text) : nullptr, "out") == 0, "isr_open");
+  const int opened = with_output ? isr_open(r, output_stream(&out.text), "out")
+                                  : isr_open(r, nullptr, nullptr);  // patterns only counted
+  FUZZ_CHECK(opened == 0, "isr_open");
   FUZZ_CHECK(isr_setup(r) >= 0, "isr_setup");
   out.status = vsp_mine(m);
   FILE* st = output_stream(&out.stats);
