@@ -1,7 +1,13 @@
-// The miner record: creation and deletion (see velspar.h for its invariants).
+// The miner record and its interface (see velspar.h for its invariants).
 #include "engine/velspar.h"
 
+#include <cstdio>
+#include <ctime>
 #include <new>
+
+#include "data/train.h"
+#include "engine/isetsearch.h"
+#include "engine/report.h"
 
 namespace {
 
@@ -20,6 +26,32 @@ int clamp_support(double supp) {
   return int(supp);
 }
 
+double seconds_since(std::clock_t start) { return double(std::clock() - start) / CLOCKS_PER_SEC; }
+
+bool verbose(const Miner* m) { return (m->mode & MinerVerbose) != 0; }
+
+// Partial permutations and general sequences have searches of their own;
+// until they are part of the engine, mining them fails, as does an unknown
+// variant.
+int no_search(Miner*) { return -1; }
+
+using SearchFunc = int (*)(Miner*);
+
+// Search by variant (rows) and pattern kind (columns: item sets, ordered
+// patterns).
+constexpr SearchFunc kSearches[3][2] = {
+    {vsp_basic, no_search},   // VariantBasic
+    {vsp_filter, no_search},  // VariantFilter
+    {vsp_cmrepo, no_search},  // VariantRepository
+};
+
+// The search for the miner's variant and kind; an unknown variant has none.
+SearchFunc search_for(const Miner* m) {
+  int kind = (m->target & (TargetPermutations | TargetSequences)) ? 1 : 0;
+  if (m->algo < VariantBasic || m->algo > VariantRepository) return no_search;
+  return kSearches[m->algo][kind];
+}
+
 }  // namespace
 
 Miner* vsp_create(int target, int zmin, int zmax, int variant, int mode, double width, double supp) {
@@ -36,8 +68,56 @@ Miner* vsp_create(int target, int zmin, int zmax, int variant, int mode, double 
 }
 
 void vsp_delete(Miner* m, int flag) {
-  // The reporter and train set modules are not part of the engine yet, so no
-  // miner can own them; once they are, a nonzero flag deletes both here.
-  (void)flag;
+  if (!m) return;
+  if (flag) {
+    // The reporter keeps the item base; the train set takes it along.
+    if (m->reporter) isr_delete(m->reporter, 0);
+    if (m->tns) tns_delete(m->tns, 1);
+  }
   delete m;
+}
+
+int vsp_data(Miner* m, TrainSet* tns, int flags) {
+  m->tns = tns;
+  std::clock_t start = std::clock();
+  if (verbose(m)) std::fputs("sorting events in trains ... ", stderr);
+  tns_sort(tns, 1);
+  // A failed renumbering leaves the numbering as it was; the search runs on
+  // it all the same.
+  if (m->algo == VariantRepository && !(flags & 1)) tns_recode(tns, -1);
+  if (verbose(m)) {
+    std::fprintf(stderr, "[%d train(s), %zu event(s)]", tns->cnt, tns->total);
+    std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+  }
+  return 0;
+}
+
+int vsp_report(Miner* m, ItemSetReporter* reporter) {
+  m->reporter = reporter;
+  isr_setsupp(reporter, m->supp, INT_MAX);
+  isr_setsize(reporter, m->zmin, m->zmax);
+  reporter->supps[0] = 1;
+  reporter->wgts[0] = 1.0;
+  int mode;
+  if (m->target & TargetSequences)
+    mode = ReportModeNoFilter | ReportModeSequences;
+  else if ((m->target & TargetPermutations) || m->algo != VariantRepository)
+    mode = ReportModeNoFilter;
+  else
+    mode = 0;  // item sets, repository variant: the reporter filters them itself
+  return isr_settarg(reporter, m->target, mode, -1) < 0 ? -1 : 0;
+}
+
+int vsp_mine(Miner* m) {
+  std::clock_t start = std::clock();
+  if (verbose(m)) {
+    const char* name = m->reporter->name;
+    std::fprintf(stderr, "writing %s ... ", name ? name : "<null>");
+  }
+  if (search_for(m)(m) < 0) return -1;
+  if (verbose(m)) {
+    std::fprintf(stderr, "[%zu pattern(s)]", m->reporter->repcnt);
+    std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+  }
+  return 0;
 }

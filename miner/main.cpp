@@ -4,14 +4,20 @@
 // checking the command line, then reading, mining and writing. Every error
 // ends the process at once through error(); nothing is torn down before the
 // process exits.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "data/train.h"
 #include "data/tract.h"
+#include "engine/patspec.h"
+#include "engine/report.h"
+#include "engine/velspar.h"
 #include "foundation/tabread.h"
+#include "foundation/tabwrite.h"
 #include "miner/cli.h"
 
 namespace {
@@ -21,6 +27,9 @@ const char* prgname = "velspar";  // prefix of every error message
 ItemBase* ibase = nullptr;        // the items of the run
 TabRead* tread = nullptr;         // reader of the selection and the trains; null once read
 TrainSet* trnset = nullptr;       // the trains
+Miner* velspar = nullptr;         // the mining engine
+ItemSetReporter* report = nullptr;  // receives, filters, counts and writes the patterns
+TabWrite* twrite = nullptr;       // writer of the spectrum file; null once written
 
 // Processor seconds since `start`.
 double seconds_since(std::clock_t start) {
@@ -84,11 +93,78 @@ void read_input(const VelsparOptions& opts) {
   std::fputc('\n', stderr);
 }
 
+// Creates the miner and prepares the trains, then the reporter with its
+// border, spectrum, formats and output.
+void set_up_mining(VelsparOptions& opts) {
+  velspar = vsp_create(opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode | MinerVerbose, opts.width,
+                       opts.supp);
+  if (!velspar) error(cli::ErrNoMemory);
+  int r = vsp_data(velspar, trnset, 0);
+  if (r) error(r);
+
+  // Room for the longest pattern: a general sequence may repeat items, as
+  // many times as events of the trains fit into one window.
+  int room = trnset->cnt;
+  if (opts.target & TargetSequences) {
+    int k = tns_maxseq(trnset, std::fabs(opts.width));
+    if (k < 0) error(cli::ErrNoMemory);
+    room = k + 1;
+  }
+  report = isr_createx(ibase, room);
+  if (!report) error(cli::ErrNoMemory);
+  r = vsp_report(velspar, report);
+  if (r) error(r);
+
+  // Entry k of the border holds for size zmin + k; sizes beyond an int
+  // cannot occur and are not set.
+  for (int k = opts.bdrcnt - 1; k >= 0; --k) {
+    long long size = static_cast<long long>(opts.zmin) + k;
+    if (size > 0x7fffffff) continue;
+    if (isr_setbdr(report, static_cast<int>(size), abs_clamped(opts.border[k])) < 0) error(cli::ErrNoMemory);
+  }
+  std::vector<int>().swap(opts.border);
+
+  if (opts.fn_psp && isr_addpsp(report, nullptr) < 0) error(cli::ErrNoMemory);
+  if (isr_setfmtx(report, 0, opts.hdr, opts.sep, nullptr, opts.info, nullptr) != 0) error(cli::ErrNoMemory);
+  r = isr_open(report, nullptr, opts.fn_out);
+  if (r) error(r, report->name);
+  if (isr_setup(report) < 0) error(cli::ErrNoMemory);
+}
+
+// Writes the reporter's spectrum to the -P file.
+void write_spectrum(const char* fname) {
+  const std::clock_t start = std::clock();
+  const PatSpec* psp = report->pspec;
+  twrite = twr_create();
+  if (!twrite) error(cli::ErrNoMemory);
+  if (twr_open(twrite, nullptr, fname) != 0) error(cli::ErrFileOpen, twrite->name);
+  std::fprintf(stderr, "writing %s ... ", twrite->name);
+  if (psp_report(psp, twrite, 1.0) != 0) error(cli::ErrFileWrite, twrite->name);
+  // Buffered records may fail only when the file is closed; that is a
+  // write error too, not a success.
+  const char* name = twrite->name;
+  if (twr_delete(twrite, 1) != 0) error(cli::ErrFileWrite, name);
+  twrite = nullptr;
+  std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);
+  std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+}
+
 // Reading the trains, mining and writing the patterns, once the command line
 // has been accepted.
-[[noreturn]] void run(const VelsparOptions& opts) {
+[[noreturn]] void run(VelsparOptions& opts) {
   read_input(opts);
-  error(-cli::ErrUnknown, "cannot mine: this build of velspar has no mining engine yet");
+  set_up_mining(opts);
+  int r = vsp_mine(velspar);
+  if (r) error(r);
+  if (opts.stats) {
+    // Pattern lines still in the reporter's buffer go out first, so that
+    // with both on standard output the statistics follow all of them.
+    if (report->file) isr_flush(report);
+    isr_prstats(report, stdout, 0);
+  }
+  if (isr_close(report) != 0) error(cli::ErrFileWrite, report->name);
+  if (opts.fn_psp) write_spectrum(opts.fn_psp);
+  error(cli::ErrNone);
 }
 
 }  // namespace

@@ -137,18 +137,4 @@ TEST(VelsparCli, RejectedCommandLines) {
   }
 }
 
-// A command line that passes every check must not look like a finished run
-// while this build cannot mine yet: after the reading line comes an error.
-TEST(VelsparCli, AcceptedCommandLineDoesNotPretendToMine) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"trains.txt"}, {"-s-3", "-m5", "-n3", "trains.txt", "-"},
-        {"-w1e999", "-h", "-q", "-F2:3", "-"}}) {
-    auto run = run_program(kBin, args);
-    EXPECT_NE(run.status, 0) << args[0];
-    EXPECT_EQ(run.out, "") << args[0];
-    EXPECT_EQ(run.err.rfind(kHead + "\nreading ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("\n" + kBin + ": "), std::string::npos) << run.err;
-  }
-}
-
 }  // namespace

@@ -122,14 +122,4 @@ TEST(VelsparRead, BadInputEndsWithItsMessage) {
   }
 }
 
-// Until the engine exists, a run that has read its trains must not end as
-// if it had mined.
-TEST(VelsparRead, ReadTrainsDoNotPassForAMinedRun) {
-  auto run = run_program(kBin, {"read_pairs.txt", "-"});
-  EXPECT_NE(run.status, 0);
-  EXPECT_EQ(run.out, "");
-  const std::string tail = run.err.substr(run.err.rfind("done"));
-  EXPECT_NE(tail.find("\n\n" + kBin + ": "), std::string::npos) << run.err;
-}
-
 }  // namespace

@@ -1,0 +1,280 @@
+// The miner run end to end: patterns, statistics, spectrum file, support
+// border, messages on standard error and exit statuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/run_program.h"
+
+namespace {
+
+const std::string kBin = VELSPAR_BIN;
+const std::string kRoot = std::string(VSP_FIXTURES) + "/../../..";
+
+std::vector<std::string> split_lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// Pattern lines with the items of each line sorted, then the lines sorted:
+// the set of patterns, whatever the order of lines and items.
+std::vector<std::string> pattern_set(const std::string& out) {
+  std::vector<std::string> set;
+  for (const auto& line : split_lines(out)) {
+    size_t paren = line.rfind(" (");
+    std::istringstream in(line.substr(0, paren));
+    std::vector<std::string> items;
+    for (std::string t; in >> t;) items.push_back(t);
+    std::sort(items.begin(), items.end());
+    std::string norm;
+    for (const auto& t : items) norm += t + " ";
+    set.push_back(norm + line.substr(paren + 1));
+  }
+  std::sort(set.begin(), set.end());
+  return set;
+}
+
+// The text with every timing " done [d.dds]" written as " done [#s]", when
+// it has that form.
+std::string mask_times(const std::string& s) {
+  const std::string mark = " done [";
+  std::string out;
+  size_t at = 0;
+  for (size_t p; (p = s.find(mark, at)) != std::string::npos;) {
+    size_t from = p + mark.size(), end = s.find("s]", from);
+    out.append(s, at, from - at);
+    at = from;
+    bool timing = end != std::string::npos && end >= from + 4 && s[end - 3] == '.' &&
+                  s.find_first_not_of("0123456789", from) == end - 3 &&
+                  s.find_first_not_of("0123456789", end - 2) == end;
+    if (timing) {
+      out += '#';
+      at = end;
+    }
+  }
+  return out.append(s, at);
+}
+
+const char* const kVariants[][2] = {{"-Ab", ""}, {"-Af", ""}, {"-Ar", ""}, {"-Ar", "-0"}};
+
+std::vector<std::string> with(std::vector<std::string> args, const char* a, const char* b) {
+  std::vector<std::string> out;
+  if (*a) out.push_back(a);
+  if (*b) out.push_back(b);
+  out.insert(out.end(), args.begin(), args.end());
+  return out;
+}
+
+TEST(VelsparMine, ThreeIdenticalTrains) {
+  struct Case {
+    const char* target;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"-tc", {"a b c (5)"}},
+      {"-tm", {"a b c (5)"}},
+      {"-ts", {"a (5)", "a b (5)", "a b c (5)", "a c (5)", "b (5)", "b c (5)", "c (5)"}},
+  };
+  for (const auto& v : kVariants) {
+    for (const auto& c : cases) {
+      for (const char* prune : {"", "-x"}) {
+        auto args = with({c.target, "-m1", "-w0", "mine_identical.txt", "-"}, v[0], v[1]);
+        if (*prune) args.insert(args.begin(), prune);
+        ProgramRun r = run_program(kBin, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(pattern_set(r.out), c.lines) << v[0] << " " << v[1] << " " << c.target << " " << prune;
+      }
+    }
+  }
+}
+
+// Standard error holds, line by line: program, version, reading, sorting,
+// writing the patterns, writing the spectrum.
+TEST(VelsparMine, StandardErrorLinesInOrder) {
+  std::string dir = scratch_dir();
+  ProgramRun r = run_program(kBin, {"-m1", "-w0", "-P" + dir + "/spec.txt", "mine_identical.txt", dir + "/out.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(mask_times(r.err), kBin + " - find patterns of coincident events in parallel trains\n"
+                                      "version 2.33 (2016.11.21)\n"
+                                      "reading mine_identical.txt ... [3 train(s), 15 event(s)] done [#s].\n"
+                                      "sorting events in trains ... [3 train(s), 15 event(s)] done [#s].\n"
+                                      "writing " + dir + "/out.txt ... [1 pattern(s)] done [#s].\n"
+                                      "writing " + dir + "/spec.txt ... [1 signature(s)] done [#s].\n");
+  EXPECT_EQ(pattern_set(read_file(dir + "/out.txt")), (std::vector<std::string>{"a b c (5)"}));
+  EXPECT_EQ(read_file(dir + "/spec.txt"), "3 5 1\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(VelsparMine, WithoutOutputFilePatternsAreOnlyCounted) {
+  ProgramRun r = run_program(kBin, {"-ts", "-m1", "-w0", "mine_identical.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("writing <null> ... [7 pattern(s)] done"), std::string::npos) << r.err;
+}
+
+// Statistics and spectrum of mine_steps.txt: supports a 5, b 4, c 3, d 2;
+// ab 4, ac 3, bc 3, ad bd cd 2; abc 3, the other triples 2; abcd 2.
+TEST(VelsparMine, StatisticsAndSpectrumOfASmallFile) {
+  std::string dir = scratch_dir();
+  ProgramRun r = run_program(kBin, {"-ts", "-m1", "-w0", "-Z", "-P" + dir + "/spec.txt", "mine_steps.txt", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto l = split_lines(r.out);
+  ASSERT_EQ(l.size(), 15u + 6u) << r.out;
+  // The pattern lines come first, the statistics after all of them.
+  std::vector<std::string> stats(l.end() - 6, l.end());
+  EXPECT_EQ(stats, (std::vector<std::string>{"all: 15", "  0: 0", "  1: 4", "  2: 6", "  3: 4", "  4: 1"}));
+  for (size_t i = 0; i < 15; ++i) EXPECT_NE(l[i].find(" ("), std::string::npos) << l[i];
+  EXPECT_EQ(read_file(dir + "/spec.txt"),
+            "1 2 1\n1 3 1\n1 4 1\n1 5 1\n2 2 3\n2 3 2\n2 4 1\n3 2 3\n3 3 1\n4 2 1\n");
+  EXPECT_NE(r.err.find("[10 signature(s)]"), std::string::npos) << r.err;
+}
+
+// A negative support counts with its absolute value.
+TEST(VelsparMine, NegativeSupport) {
+  ProgramRun r = run_program(kBin, {"-s-3", "-ts", "-w0", "mine_steps.txt", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(pattern_set(r.out), (std::vector<std::string>{"a b (4)", "a b c (3)", "a c (3)", "b c (3)"}));
+}
+
+TEST(VelsparMine, StatisticsWithoutPatterns) {
+  ProgramRun r = run_program(kBin, {"-Z", "-s9", "mine_steps.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "all: 0\n");
+}
+
+// Entry k of the border is the minimum support of size zmin + k; sizes
+// beyond the border pass.
+TEST(VelsparMine, SupportBorder) {
+  struct Case {
+    std::vector<std::string> opts;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"-m2", "-F2:3"},
+       {"a b (4)", "a b c (3)", "a b c d (2)", "a c (3)", "a d (2)", "b c (3)", "b d (2)", "c d (2)"}},
+      {{"-m3", "-F2:3"}, {"a b c (3)", "a b d (2)", "a c d (2)", "b c d (2)"}},
+      {{"-m2", "-F-4"}, {"a b (4)", "a b c (3)", "a b c d (2)", "a b d (2)", "a c d (2)", "b c d (2)"}},
+      {{"-m2", "-F2:9:2"}, {"a b (4)", "a b c d (2)", "a c (3)", "a d (2)", "b c (3)", "b d (2)", "c d (2)"}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& v : kVariants) {
+      auto args = with({"-ts", "-w0"}, v[0], v[1]);
+      args.insert(args.end(), c.opts.begin(), c.opts.end());
+      args.push_back("mine_steps.txt");
+      args.push_back("-");
+      ProgramRun r = run_program(kBin, args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(pattern_set(r.out), c.lines) << c.opts[0] << " " << c.opts[1] << " " << v[0] << v[1];
+    }
+  }
+}
+
+TEST(VelsparMine, ClosedAndMaximalWithSizeLimits) {
+  struct Case {
+    std::vector<std::string> opts;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"-tc", "-m1"}, {"a (5)", "a b (4)", "a b c (3)", "a b c d (2)"}},
+      {{"-tc", "-m1", "-n3"}, {"a (5)", "a b (4)", "a b c (3)"}},
+      {{"-tm", "-m1", "-n3"}, {}},  // maximality is judged one item beyond the limit
+      {{"-tm", "-m1"}, {"a b c d (2)"}},
+      {{"-tc", "-m5", "-n3"}, {}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& v : kVariants) {
+      auto args = with({"-w0"}, v[0], v[1]);
+      args.insert(args.end(), c.opts.begin(), c.opts.end());
+      args.push_back("mine_steps.txt");
+      args.push_back("-");
+      ProgramRun r = run_program(kBin, args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(pattern_set(r.out), c.lines) << c.opts[0] << " " << c.opts[1] << " " << v[0] << v[1];
+    }
+  }
+}
+
+// The shipped example, every variant, both support measures, with and
+// without pruning and sorting: the same patterns.
+TEST(VelsparMine, AllVariantsAgreeOnTheExample) {
+  const std::string example = kRoot + "/examples/trains.txt";
+  for (const char* target : {"-ts", "-tc", "-tm"}) {
+    for (const char* width : {"-w0.003", "-w-0.003", "-w0.05"}) {
+      std::vector<std::string> first;
+      for (const auto& v : kVariants) {
+        for (const char* flags : {"", "-x", "-p", "-xp"}) {
+          auto args = with({target, width, "-m1", example, "-"}, v[0], v[1]);
+          if (*flags) args.insert(args.begin(), flags);
+          ProgramRun r = run_program(kBin, args);
+          ASSERT_EQ(r.status, 0) << r.err;
+          auto set = pattern_set(r.out);
+          if (first.empty()) first = set;
+          EXPECT_EQ(set, first) << target << " " << width << " " << v[0] << v[1] << " " << flags;
+        }
+      }
+      EXPECT_FALSE(first.empty()) << target << " " << width;
+    }
+  }
+}
+
+// The run command of the README mines the shipped example and prints its
+// patterns.
+TEST(VelsparMine, ReadmeCommandPrintsPatterns) {
+  ProgramRun r = run_program(kBin, {"examples/trains.txt", "-"}, "", kRoot);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto l = split_lines(r.out);
+  ASSERT_FALSE(l.empty());
+  for (const auto& line : l) {
+    // Two or more names of the example, then the support.
+    size_t paren = line.rfind(" (");
+    ASSERT_NE(paren, std::string::npos) << line;
+    EXPECT_EQ(line.back(), ')') << line;
+    EXPECT_GT(std::atoi(line.c_str() + paren + 2), 0) << line;
+    std::istringstream in(line.substr(0, paren));
+    int names = 0;
+    for (std::string t; in >> t; ++names) EXPECT_TRUE(t.size() == 1 && t[0] >= 'a' && t[0] <= 'f') << line;
+    EXPECT_GE(names, 2) << line;
+  }
+}
+
+TEST(VelsparMine, FilesThatCannotBeWritten) {
+  ProgramRun out = run_program(kBin, {"mine_identical.txt", "/nonexistent/dir/out.txt"});
+  EXPECT_EQ(out.status, 2);
+  EXPECT_NE(out.err.find("\n" + kBin + ": cannot open file /nonexistent/dir/out.txt\n"), std::string::npos)
+      << out.err;
+  ProgramRun psp = run_program(kBin, {"-P/nonexistent/dir/spec.txt", "mine_identical.txt"});
+  EXPECT_EQ(psp.status, 2);
+  EXPECT_NE(psp.err.find("\n" + kBin + ": cannot open file /nonexistent/dir/spec.txt\n"), std::string::npos)
+      << psp.err;
+}
+
+TEST(VelsparMine, WriteErrorsAreReported) {
+  ProgramRun out = run_program(kBin, {"-ts", "-m1", "-w0", "mine_identical.txt", "/dev/full"});
+  EXPECT_EQ(out.status, 4);
+  EXPECT_NE(out.err.find("write error on file /dev/full"), std::string::npos) << out.err;
+  ProgramRun psp = run_program(kBin, {"-P/dev/full", "-w0", "mine_identical.txt"});
+  EXPECT_EQ(psp.status, 4);
+  EXPECT_NE(psp.err.find("write error on file /dev/full"), std::string::npos) << psp.err;
+}
+
+TEST(VelsparMine, HeaderSeparatorAndInformationFormat) {
+  ProgramRun r = run_program(kBin, {"-tc", "-w0", "-h>", "-k,", "-v [%i:%a]", "mine_identical.txt", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Header, the three names in the order of the search, the information.
+  auto l = split_lines(r.out);
+  ASSERT_EQ(l.size(), 1u) << r.out;
+  ASSERT_EQ(l[0].size(), 12u) << l[0];
+  std::string names = {l[0][1], l[0][3], l[0][5]};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, "abc") << l[0];
+  EXPECT_EQ(l[0][0], '>');
+  EXPECT_EQ(l[0].substr(1).replace(0, 1, "x").replace(2, 1, "x").replace(4, 1, "x"), "x,x,x [3:5]");
+}
+
+}  // namespace
