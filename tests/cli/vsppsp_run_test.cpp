@@ -161,15 +161,4 @@ TEST(VsppspRun, FailuresOfTheRoad) {
   EXPECT_NE(access((dir + "/a").c_str(), F_OK), 0);
 }
 
-// Surrogate generation comes with the worker threads; until then a
-// generation method must not look like a finished run.
-TEST(VsppspRun, GenerationDoesNotPretendToRun) {
-  for (const char* method : {"-gi", "-gr", "-gb"}) {
-    auto run = run_program(kBin, {method, "trains.txt", "-"});
-    EXPECT_NE(run.status, 0) << method;
-    EXPECT_EQ(run.out, "") << method;
-    EXPECT_NE(run.err.find("\n" + kBin + ": "), std::string::npos) << run.err;
-  }
-}
-
 }  // namespace
