@@ -111,6 +111,20 @@ TEST(VelsparMine, StandardErrorLinesInOrder) {
   EXPECT_EQ(r.out, "");
 }
 
+// With an item selection its reading line comes first; items outside it
+// are not mined.
+TEST(VelsparMine, SelectionLineAndSelectedItems) {
+  ProgramRun r = run_program(kBin, {"-R", "mine_sel.txt", "-w0", "mine_identical.txt", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(mask_times(r.err), kBin + " - find patterns of coincident events in parallel trains\n"
+                                      "version 2.33 (2016.11.21)\n"
+                                      "reading mine_sel.txt ... [2 item(s)] done [#s].\n"
+                                      "reading mine_identical.txt ... [2 train(s), 10 event(s)] done [#s].\n"
+                                      "sorting events in trains ... [2 train(s), 10 event(s)] done [#s].\n"
+                                      "writing <stdout> ... [1 pattern(s)] done [#s].\n");
+  EXPECT_EQ(pattern_set(r.out), (std::vector<std::string>{"a b (5)"}));
+}
+
 TEST(VelsparMine, WithoutOutputFilePatternsAreOnlyCounted) {
   ProgramRun r = run_program(kBin, {"-ts", "-m1", "-w0", "mine_identical.txt"});
   ASSERT_EQ(r.status, 0) << r.err;

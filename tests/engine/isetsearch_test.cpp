@@ -194,6 +194,29 @@ TEST(ItemSetSearch, NestedPerfectExtensionsInTheFilteringVariant) {
   }
 }
 
+// With the list/array repository nothing is written during the search:
+// the closed sets come from the filter afterwards, support groups ascending.
+// Without it, the reporter writes each set as the search reports it: the
+// branch of z (fewest events, tried first) before that of y.
+TEST(ItemSetSearch, ListRepositoryWritesAfterTheSearch) {
+  TrainData d{{"x", "y", "z"}, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {5, 6, 20, 21, 22}, {1, 2, 3, 4}}};
+  MineParams p;
+  p.variant = VariantRepository;
+  p.width = 0;
+  const std::vector<Found> closed = {{{"x"}, 10}, {{"x", "y"}, 2}, {{"x", "z"}, 4}, {{"y"}, 5}};
+  for (int list : {RepoList, 0}) {
+    p.mode = MinerPrunePex | MinerSortTrains | list;
+    MiningRun run(d, p);
+    ASSERT_TRUE(run.prepare());
+    ASSERT_EQ(run.mine(), 0);
+    EXPECT_EQ(run.found(), closed);
+    std::vector<int> written;
+    for (const auto& l : run.lines()) written.push_back(std::atoi(l.c_str() + l.rfind('(') + 1));
+    const std::vector<int> order = list ? std::vector<int>{2, 4, 5, 10} : std::vector<int>{4, 2, 5, 10};
+    EXPECT_EQ(written, order) << (list ? "-0" : "tree");
+  }
+}
+
 TEST(ItemSetSearch, CandidatesNeedTheMinimumSupportOfEvents) {
   TrainData d{{"a", "b", "c"}, {{1, 2, 3}, {1, 2, 3}, {1, 2}}};
   for (const auto& v : kVariants) {
