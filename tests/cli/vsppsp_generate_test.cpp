@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/run_program.h"
+#include "cli/vsppsp_untimed.h"
 
 namespace {
 
@@ -17,11 +17,6 @@ const std::string kBin = VSPPSP_BIN;
 const std::string kHead = kBin + " - generate or estimate a pattern spectrum (Velspar)\n"
                                  "version 1.8 (2016.11.21)\n";
 const std::string kBack(10, '\b');
-
-// Standard error with every processor time shown as 0.00s.
-std::string untimed(const std::string& err) {
-  return std::regex_replace(err, std::regex(R"(\[[0-9]+\.[0-9]{2}s\])"), "[0.00s]");
-}
 
 // The lines of a generation to standard output, with what the progress
 // display wrote; `read` is the bracket of the reading and sorting lines.

@@ -5,22 +5,17 @@
 
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "cli/run_program.h"
+#include "cli/vsppsp_untimed.h"
 
 namespace {
 
 const std::string kBin = VSPPSP_BIN;
 const std::string kHead = kBin + " - generate or estimate a pattern spectrum (Velspar)\n"
                                  "version 1.8 (2016.11.21)\n";
-
-// Standard error with every processor time shown as 0.00s.
-std::string untimed(const std::string& err) {
-  return std::regex_replace(err, std::regex(R"(\[[0-9]+\.[0-9]{2}s\])"), "[0.00s]");
-}
 
 std::string lines_of_run(const std::string& in, const std::string& out, int sigs) {
   std::string s = "[";
