@@ -8,13 +8,17 @@
 #include "data/train.h"
 #include "engine/isetsearch.h"
 #include "engine/report.h"
+#include "engine/seqsearch.h"
 
 namespace {
 
-// The strongest subtype whose bit is set; the append-only bit is dropped, so
-// closed and maximal w.r.t. appending items mine as closed and maximal.
+// The strongest subtype whose bit is set. The append-only bit stays with a
+// closed or maximal partial permutation or general sequence, whose
+// closedness test has a rule for it; item sets mine as closed and maximal.
 int reduce_target(int target) {
   int subtype = (target & TargetMaximal) ? TargetMaximal : (target & TargetClosed) ? TargetClosed : TargetFrequent;
+  bool ordered = (target & (TargetPermutations | TargetSequences)) != 0;
+  if (ordered && subtype != TargetFrequent) subtype |= target & TargetAppendOnly;
   return (target & ~0xff) | subtype;
 }
 
@@ -30,9 +34,7 @@ double seconds_since(std::clock_t start) { return double(std::clock() - start) /
 
 bool verbose(const Miner* m) { return (m->mode & MinerVerbose) != 0; }
 
-// Partial permutations and general sequences have searches of their own;
-// until they are part of the engine, mining them fails, as does an unknown
-// variant.
+// An unknown variant has no search; mining with it fails.
 int no_search(Miner*) { return -1; }
 
 using SearchFunc = int (*)(Miner*);
@@ -40,9 +42,9 @@ using SearchFunc = int (*)(Miner*);
 // Search by variant (rows) and pattern kind (columns: item sets, ordered
 // patterns).
 constexpr SearchFunc kSearches[3][2] = {
-    {vsp_basic, no_search},   // VariantBasic
-    {vsp_filter, no_search},  // VariantFilter
-    {vsp_cmrepo, no_search},  // VariantRepository
+    {vsp_basic, vsp_seqbasic},    // VariantBasic
+    {vsp_filter, vsp_seqfilter},  // VariantFilter
+    {vsp_cmrepo, vsp_seqrepo},    // VariantRepository
 };
 
 // The search for the miner's variant and kind; an unknown variant has none.
@@ -105,7 +107,9 @@ int vsp_report(Miner* m, ItemSetReporter* reporter) {
     mode = ReportModeNoFilter;
   else
     mode = 0;  // item sets, repository variant: the reporter filters them itself
-  return isr_settarg(reporter, m->target, mode, -1) < 0 ? -1 : 0;
+  // Bit 4 of a report target selects generators, so the append-only bit
+  // stays with the miner.
+  return isr_settarg(reporter, m->target & ~TargetAppendOnly, mode, -1) < 0 ? -1 : 0;
 }
 
 int vsp_mine(Miner* m) {

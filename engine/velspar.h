@@ -7,7 +7,8 @@
 // Invariants of the record:
 // - target: the pattern kind bits (TargetPermutations, TargetSequences; none
 //   of them means item sets) ORed with exactly one subtype in the low byte:
-//   TargetFrequent, TargetClosed or TargetMaximal.
+//   TargetFrequent, TargetClosed or TargetMaximal; a closed or maximal
+//   partial permutation or general sequence may also carry TargetAppendOnly.
 // - width: the window width as given; zero or positive (-0.0 included)
 //   selects maximum independent set support, negative the non-overlapping
 //   minimal windows support; its absolute value is the width.
@@ -81,7 +82,8 @@ struct Miner {
 
 // Creates a miner for the given target, size range, variant, mode flags,
 // signed window width and minimum support. The subtype is reduced to the
-// strongest of maximal, closed, frequent; the support is clamped to
+// strongest of maximal, closed, frequent (keeping the append-only bit for
+// closed and maximal ordered patterns only); the support is clamped to
 // [1, INT_MAX] and truncated. Returns null when memory is short; the caller
 // owns the miner and frees it with vsp_delete.
 Miner* vsp_create(int target, int zmin, int zmax, int variant, int mode, double width, double supp);

@@ -98,16 +98,16 @@ TEST(VelsparMine, ThreeIdenticalTrains) {
 // writing the patterns, writing the spectrum.
 TEST(VelsparMine, StandardErrorLinesInOrder) {
   std::string dir = scratch_dir();
-  ProgramRun r = run_program(kBin, {"-m1", "-w0", "-P" + dir + "/spec.txt", "mine_identical.txt", dir + "/out.txt"});
+  ProgramRun r = run_program(kBin, {"-m1", "-w0", "-P" + dir + "/psp.txt", "mine_identical.txt", dir + "/out.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(mask_times(r.err), kBin + " - find patterns of coincident events in parallel trains\n"
                                       "version 2.33 (2016.11.21)\n"
                                       "reading mine_identical.txt ... [3 train(s), 15 event(s)] done [#s].\n"
                                       "sorting events in trains ... [3 train(s), 15 event(s)] done [#s].\n"
                                       "writing " + dir + "/out.txt ... [1 pattern(s)] done [#s].\n"
-                                      "writing " + dir + "/spec.txt ... [1 signature(s)] done [#s].\n");
+                                      "writing " + dir + "/psp.txt ... [1 signature(s)] done [#s].\n");
   EXPECT_EQ(pattern_set(read_file(dir + "/out.txt")), (std::vector<std::string>{"a b c (5)"}));
-  EXPECT_EQ(read_file(dir + "/spec.txt"), "3 5 1\n");
+  EXPECT_EQ(read_file(dir + "/psp.txt"), "3 5 1\n");
   EXPECT_EQ(r.out, "");
 }
 
@@ -136,7 +136,7 @@ TEST(VelsparMine, WithoutOutputFilePatternsAreOnlyCounted) {
 // ab 4, ac 3, bc 3, ad bd cd 2; abc 3, the other triples 2; abcd 2.
 TEST(VelsparMine, StatisticsAndSpectrumOfASmallFile) {
   std::string dir = scratch_dir();
-  ProgramRun r = run_program(kBin, {"-ts", "-m1", "-w0", "-Z", "-P" + dir + "/spec.txt", "mine_steps.txt", "-"});
+  ProgramRun r = run_program(kBin, {"-ts", "-m1", "-w0", "-Z", "-P" + dir + "/psp.txt", "mine_steps.txt", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto l = split_lines(r.out);
   ASSERT_EQ(l.size(), 15u + 6u) << r.out;
@@ -144,7 +144,7 @@ TEST(VelsparMine, StatisticsAndSpectrumOfASmallFile) {
   std::vector<std::string> stats(l.end() - 6, l.end());
   EXPECT_EQ(stats, (std::vector<std::string>{"all: 15", "  0: 0", "  1: 4", "  2: 6", "  3: 4", "  4: 1"}));
   for (size_t i = 0; i < 15; ++i) EXPECT_NE(l[i].find(" ("), std::string::npos) << l[i];
-  EXPECT_EQ(read_file(dir + "/spec.txt"),
+  EXPECT_EQ(read_file(dir + "/psp.txt"),
             "1 2 1\n1 3 1\n1 4 1\n1 5 1\n2 2 3\n2 3 2\n2 4 1\n3 2 3\n3 3 1\n4 2 1\n");
   EXPECT_NE(r.err.find("[10 signature(s)]"), std::string::npos) << r.err;
 }
@@ -262,9 +262,9 @@ TEST(VelsparMine, FilesThatCannotBeWritten) {
   EXPECT_EQ(out.status, 2);
   EXPECT_NE(out.err.find("\n" + kBin + ": cannot open file /nonexistent/dir/out.txt\n"), std::string::npos)
       << out.err;
-  ProgramRun psp = run_program(kBin, {"-P/nonexistent/dir/spec.txt", "mine_identical.txt"});
+  ProgramRun psp = run_program(kBin, {"-P/nonexistent/dir/psp.txt", "mine_identical.txt"});
   EXPECT_EQ(psp.status, 2);
-  EXPECT_NE(psp.err.find("\n" + kBin + ": cannot open file /nonexistent/dir/spec.txt\n"), std::string::npos)
+  EXPECT_NE(psp.err.find("\n" + kBin + ": cannot open file /nonexistent/dir/psp.txt\n"), std::string::npos)
       << psp.err;
 }
 

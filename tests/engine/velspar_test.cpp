@@ -41,7 +41,9 @@ TEST(VspCreate, KeepsTheStrongestSubtypeAndTheKind) {
       {TargetMaximal | TargetAppendOnly, TargetMaximal},
       {TargetAppendOnly, TargetFrequent},
       {TargetPermutations | 3, TargetPermutations | TargetMaximal},
-      {TargetSequences | TargetClosed | TargetAppendOnly, TargetSequences | TargetClosed},
+      {TargetSequences | TargetClosed | TargetAppendOnly, TargetSequences | TargetClosed | TargetAppendOnly},
+      {TargetPermutations | TargetMaximal | TargetAppendOnly, TargetPermutations | TargetMaximal | TargetAppendOnly},
+      {TargetSequences | TargetAppendOnly, TargetSequences},
   };
   for (const auto& c : cases) {
     Miner* m = vsp_create(c.given, 2, 5, VariantFilter, 0, 0.003, 2);

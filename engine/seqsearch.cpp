@@ -1,0 +1,439 @@
+// Search for partial permutations and general sequences. Invariants of the
+// search state: see seqsearch.h.
+//
+// Work memory: the basic variant uses one block for the whole search (the
+// candidates, the pattern, the closedness copy and the read positions); the
+// filtering and repository variants use one block per recursion level, with
+// the level's windows, the pattern's cut-down trains, the cut-down
+// candidates and the packed events of both. A level never packs more bytes
+// than its parent did, with one exception: closed and maximal general
+// sequences in the filtering variant keep the events that an insertion in
+// front of the pattern needs, so a candidate that is also the new element is
+// packed twice, and its level gets room for one more train.
+#include "engine/seqsearch.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "data/isect.h"
+#include "data/train.h"
+#include "engine/cm4seqs.h"
+#include "engine/cmfilter.h"
+#include "engine/isetsearch.h"
+#include "engine/report.h"
+#include "engine/search.h"
+#include "engine/support.h"
+#include "engine/velspar.h"
+
+namespace {
+
+bool permutations(const Miner* m) { return (m->target & TargetPermutations) != 0; }
+bool maximal(const Miner* m) { return (m->target & TargetMaximal) != 0; }
+bool clomax(const Miner* m) { return (m->target & (TargetClosed | TargetMaximal)) != 0; }
+double abs_width(const Miner* m) { return std::fabs(m->width); }
+
+// --- work memory ---
+
+// Room for the longest pattern any search step tests, plus one (see
+// seqsearch.h); -1 when the window maximum cannot be computed.
+int pattern_room(Miner* m) {
+  int n = m->tns->cnt;
+  if (permutations(m)) return n;
+  int wmax = tns_maxseq(m->tns, abs_width(m));
+  if (wmax < 0) return -1;
+  return std::max(n, wmax) + 1;
+}
+
+// The read positions of support counting in words of a work block.
+const double** read_positions(void** words) { return static_cast<const double**>(static_cast<void*>(words)); }
+
+// The block of the level below a frame whose pattern has d elements and
+// ncands candidates.
+ProjFrame* child_create(const Miner* m, const ProjFrame* parent, int d, int ncands, bool twice) {
+  size_t extra = twice ? trn_bytes(m->maxcnt) : 0;
+  return frame_create({size_t(m->maxcnt) + 1, size_t(d) + 2, size_t(ncands), 0, 0,
+                       parent->memsize + extra});
+}
+
+// The root frame: the whole time line as its windows, one pattern slot, the
+// candidates (collected here, setting the miner's maxcnt) and `words`
+// pointer-sized words for the caller, returned in *extra. None when memory
+// is short; *ncands receives the number of candidates.
+ProjFrame* root_create(Miner* m, size_t words, void*** extra, int* ncands) {
+  const TrainSet* tns = m->tns;
+  const FrameRoom room{2, 1, size_t(tns->cnt), 0, words, 0};
+  ProjFrame* f = frame_create(room);
+  if (!f) return nullptr;
+  frame_timeline(f);
+  f->memsize = frame_rootmem(tns);
+  *ncands = collect_cands(tns, m->supp, f->cands, &m->maxcnt);
+  *extra = frame_extra(f, room);
+  return f;
+}
+
+// The first-position map of general sequences, all -1; none when memory is
+// short. Permutations need no map: *ok stays true and the result is none.
+int* first_create(const Miner* m, bool* ok) {
+  *ok = true;
+  if (permutations(m)) return nullptr;
+  int n = m->tns->cnt;
+  int* first = static_cast<int*>(std::malloc(size_t(n) * sizeof(int)));
+  if (!first) *ok = false;
+  else std::fill_n(first, n, -1);
+  return first;
+}
+
+// Clears the per-search state of the miner once its memory is freed.
+void miner_reset(Miner* m) {
+  m->iters = nullptr;
+  m->xstack = nullptr;
+  m->first = nullptr;
+  m->callback = nullptr;
+  m->cmf = nullptr;
+  m->cmx = nullptr;
+}
+
+// --- closedness and maximality by insertion ---
+
+// 0 when an extension at the end (maxext) or an item inserted before any
+// element of pattern[0..d-1] keeps the pattern from being closed (support s)
+// or maximal; -1 when it is closed or maximal. Insertion candidates are the
+// non-none entries of cands; the test copies the pattern into xstack.
+int seqclomax(Miner* m, Train* const* pattern, int d, Train* const* cands, int ncands, int s,
+              int maxext) {
+  const int bar = maximal(m) ? m->supp : s;
+  if (maxext >= bar) return 0;
+  if (m->target & TargetAppendOnly) return -1;
+  Train** x = m->xstack;
+  for (int j = 0; j < ncands; ++j) {
+    if (!cands[j]) continue;
+    std::copy(pattern, pattern + d, x);
+    x[d] = cands[j];
+    // Each swap moves the candidate one place to the front.
+    for (int pos = d - 1; pos >= 0; --pos) {
+      std::swap(x[pos], x[pos + 1]);
+      if (seqsupp(x, d + 1, m->iters, m->width) >= bar) return 0;
+    }
+  }
+  return -1;
+}
+
+// --- basic variant ---
+
+int rec_seqbasic(Miner* m, Train** pattern, int d, Train** cands, int ncands, int s) {
+  if (search_aborted()) return -1;
+  ItemSetReporter* r = m->reporter;
+  int maxext = 0, res = 0;
+  if (ncands > 0 && r->cnt < r->xmax) {
+    for (int j = 0; j < ncands; ++j) {
+      Train* c = cands[j];
+      if (!c) continue;
+      pattern[d] = c;
+      int t = seqsupp(pattern, d + 1, m->iters, m->width);
+      if (t < m->supp) continue;
+      res = isr_addnc(r, c->item, t);
+      if (res < 0) return res;
+      if (permutations(m)) cands[j] = nullptr;
+      res = rec_seqbasic(m, pattern, d + 1, cands, ncands, t);
+      cands[j] = c;
+      isr_remove(r, 1);
+      if (res < 0) return res;
+      maxext = std::max(maxext, t);
+    }
+  }
+  if (clomax(m) && seqclomax(m, pattern, d, cands, ncands, s, maxext) == 0) return res;
+  return isr_report(r);
+}
+
+// --- filtering variant ---
+
+// One candidate extension of a filtering or repository level: the windows of
+// the extended pattern and its cut-down trains in the child block, and its
+// support; false when it cannot be frequent.
+bool extend(Miner* m, ProjFrame* f, ProjFrame* child, int d, Train* c, void** mem, int* supp) {
+  const double w = abs_width(m);
+  if (trn_seqisect(child->ivs, f->ivs, c, w) < m->supp) return false;
+  f->trains[d] = c;
+  *mem = child->mem;
+  int kept = m->first ? tna_seqfiltx(child->trains, f->trains, d + 1, child->ivs, m->supp, m->first, w, mem)
+                      : tna_seqfilt(child->trains, f->trains, d + 1, child->ivs, m->supp, mem, w);
+  if (kept <= d) return false;
+  *supp = seqsupp(child->trains, d + 1, m->iters, m->width);
+  return *supp >= m->supp;
+}
+
+void set_memsize(ProjFrame* child, void* mem) {
+  child->memsize = size_t(static_cast<char*>(mem) - static_cast<char*>(child->mem));
+}
+
+int rec_seqfilter(Miner* m, ProjFrame* f, int d, int ncands, int s) {
+  if (search_aborted()) return -1;
+  ItemSetReporter* r = m->reporter;
+  const double w = abs_width(m);
+  int maxext = 0, res = 0;
+  if (ncands > 0 && r->cnt < r->xmax) {
+    ProjFrame* child = child_create(m, f, d, ncands, clomax(m));
+    if (!child) return -1;
+    for (int i = 0; i < ncands; ++i) {
+      Train* c = f->cands[i];
+      void* mem;
+      int t;
+      if (!extend(m, f, child, d, c, &mem, &t)) continue;
+      res = isr_addnc(r, c->item, t);
+      if (res < 0) break;
+      int old = m->first[c->item];
+      if (old < 0) m->first[c->item] = d;
+      int n = clomax(m) ? tna_seqred(child->cands, f->cands, ncands, child->ivs, m->supp, 1, w, &mem)
+                        : tna_seqredx(child->cands, f->cands, ncands, child->ivs, m->supp, m->first,
+                                      w, child->trains, &mem);
+      set_memsize(child, mem);
+      res = rec_seqfilter(m, child, d + 1, n, t);
+      isr_remove(r, 1);
+      m->first[c->item] = old;
+      if (res < 0) break;
+      maxext = std::max(maxext, t);
+    }
+    frame_delete(child);
+    if (res < 0) return res;
+  }
+  if (clomax(m) && seqclomax(m, f->trains, d, f->cands, ncands, s, maxext) == 0) return res;
+  return isr_report(r);
+}
+
+int rec_pmtfilter(Miner* m, ProjFrame* f, int d, int ncands, int s) {
+  if (search_aborted()) return -1;
+  ItemSetReporter* r = m->reporter;
+  const double w = abs_width(m);
+  int maxext = 0, res = 0;
+  if (ncands > 0 && r->cnt < r->xmax) {
+    ProjFrame* child = child_create(m, f, d, ncands, false);
+    if (!child) return -1;
+    for (int i = 0; i < ncands; ++i) {
+      Train* c = f->cands[i];
+      void* mem;
+      int t;
+      if (!extend(m, f, child, d, c, &mem, &t)) continue;
+      res = isr_addnc(r, c->item, t);
+      if (res < 0) break;
+      f->cands[i] = nullptr;
+      int n = tna_seqred(child->cands, f->cands, ncands, child->ivs, m->supp, clomax(m), w, &mem);
+      set_memsize(child, mem);
+      res = rec_pmtfilter(m, child, d + 1, n, t);
+      f->cands[i] = c;
+      isr_remove(r, 1);
+      if (res < 0) break;
+      maxext = std::max(maxext, t);
+    }
+    frame_delete(child);
+    if (res < 0) return res;
+  }
+  if (clomax(m) && seqclomax(m, f->trains, d, f->cands, ncands, s, maxext) == 0) return res;
+  return isr_report(r);
+}
+
+// --- repository variant ---
+
+// The pattern goes to the repository (closed and maximal targets) or
+// straight to the reporter.
+int hand_on(Miner* m, int maxext) {
+  return m->callback ? m->callback(m, maxext) : isr_report(m->reporter);
+}
+
+// With the prefix tree chain every level projects the repository on its
+// item; a single tree is never projected.
+bool projecting(const Miner* m) { return m->cmx && !(m->mode & RepoSingleTree); }
+
+constexpr size_t kRepoListBlock = 0x100000;  // bytes per block of the list/array repository
+
+int rec_seqrepo(Miner* m, ProjFrame* f, int d, int ncands) {
+  if (search_aborted()) return -1;
+  ItemSetReporter* r = m->reporter;
+  const double w = abs_width(m);
+  int maxext = 0, res = 0;
+  if (ncands > 0 && r->cnt < r->xmax) {
+    ProjFrame* child = child_create(m, f, d, ncands, false);
+    if (!child) return -1;
+    for (int i = 0; i < ncands; ++i) {
+      Train* c = f->cands[i];
+      void* mem;
+      int t;
+      if (!extend(m, f, child, d, c, &mem, &t)) continue;
+      maxext = std::max(maxext, t);
+      res = isr_addnc(r, c->item, t);
+      if (res < 0) break;
+      if (projecting(m) && (res = cmx_add(m->cmx, c->item)) < 0) {
+        isr_remove(r, 1);
+        break;
+      }
+      int old = m->first[c->item];
+      if (old < 0) m->first[c->item] = d;
+      int n = tna_seqredx(child->cands, f->cands, ncands, child->ivs, m->supp, m->first, w,
+                          child->trains, &mem);
+      set_memsize(child, mem);
+      res = rec_seqrepo(m, child, d + 1, n);
+      isr_remove(r, 1);
+      if (projecting(m)) cmx_remove(m->cmx, 1);
+      m->first[c->item] = old;
+      if (res < 0) break;
+    }
+    frame_delete(child);
+    if (res < 0) return res;
+  }
+  return hand_on(m, maxext);
+}
+
+int rec_pmtrepo(Miner* m, ProjFrame* f, int d, int ncands) {
+  if (search_aborted()) return -1;
+  ItemSetReporter* r = m->reporter;
+  const double w = abs_width(m);
+  int maxext = 0, res = 0;
+  if (ncands > 0 && r->cnt < r->xmax) {
+    ProjFrame* child = child_create(m, f, d, ncands, false);
+    if (!child) return -1;
+    for (int i = 0; i < ncands; ++i) {
+      Train* c = f->cands[i];
+      void* mem;
+      int t;
+      if (!extend(m, f, child, d, c, &mem, &t)) continue;
+      maxext = std::max(maxext, t);
+      res = isr_addnc(r, c->item, t);
+      if (res < 0) break;
+      if (projecting(m) && (res = cmx_add(m->cmx, c->item)) < 0) {
+        isr_remove(r, 1);
+        break;
+      }
+      f->cands[i] = nullptr;
+      int n = tna_seqred(child->cands, f->cands, ncands, child->ivs, m->supp, clomax(m), w, &mem);
+      set_memsize(child, mem);
+      res = rec_pmtrepo(m, child, d + 1, n);
+      f->cands[i] = c;
+      isr_remove(r, 1);
+      if (projecting(m)) cmx_remove(m->cmx, 1);
+      if (res < 0) break;
+    }
+    frame_delete(child);
+    if (res < 0) return res;
+  }
+  return hand_on(m, maxext);
+}
+
+}  // namespace
+
+int vsp_seqbasic(Miner* m) {
+  if (nothing_to_mine(m)) return 0;
+  const TrainSet* tns = m->tns;
+  const int n = tns->cnt;
+  const int L = pattern_room(m);
+  if (L < 0) return -1;
+  // One block: the candidates, the pattern, the closedness copy and the read
+  // positions, the last three for L elements.
+  void** block = static_cast<void**>(std::malloc((size_t(n) + 3 * size_t(L)) * sizeof(void*)));
+  if (!block) return -1;
+  Train** cands = reinterpret_cast<Train**>(block);
+  Train** pattern = cands + n;
+  m->xstack = pattern + L;
+  m->iters = read_positions(block + n + 2 * size_t(L));
+  int b = collect_cands(tns, m->supp, cands, &m->maxcnt);
+  int res = 0;
+  if (b > 0 && search_aborted()) res = -1;
+  if (b > 0 && res == 0) {
+    ItemSetReporter* r = m->reporter;
+    int c = 0;
+    if (r->cnt < r->xmax) {
+      for (int j = 0; j < b; ++j) {
+        Train* t = cands[j];
+        pattern[0] = t;
+        res = isr_addnc(r, t->item, t->cnt);
+        if (res < 0) break;
+        if (permutations(m)) cands[j] = nullptr;
+        res = rec_seqbasic(m, pattern, 1, cands, b, t->cnt);
+        cands[j] = t;
+        isr_remove(r, 1);
+        if (res < 0) break;
+        c = std::max(c, t->cnt);
+      }
+    }
+    // The empty pattern: closed unless some single train has INT_MAX events,
+    // maximal only when no single train is frequent.
+    const int bar = maximal(m) ? m->supp : INT_MAX;
+    if (res >= 0 && (!clomax(m) || c < bar)) res = isr_report(r);
+  }
+  std::free(block);
+  miner_reset(m);
+  return res < 0 ? res : 0;
+}
+
+int vsp_seqfilter(Miner* m) {
+  if (nothing_to_mine(m)) return 0;
+  const int L = pattern_room(m);
+  if (L < 0) return -1;
+  bool ok;
+  m->first = first_create(m, &ok);
+  if (!ok) return -1;
+  int b;
+  void** extra;
+  ProjFrame* root = root_create(m, 2 * size_t(L), &extra, &b);
+  int res = -1;
+  if (root) {
+    m->xstack = reinterpret_cast<Train**>(extra);
+    m->iters = read_positions(extra + L);
+    res = 0;
+    if (b > 0)
+      res = m->first ? rec_seqfilter(m, root, 0, b, INT_MAX) : rec_pmtfilter(m, root, 0, b, INT_MAX);
+  }
+  frame_delete(root);
+  std::free(m->first);
+  miner_reset(m);
+  return res < 0 ? res : 0;
+}
+
+int vsp_seqrepo(Miner* m) {
+  if (nothing_to_mine(m)) return 0;
+  const int L = pattern_room(m);
+  if (L < 0) return -1;
+  miner_reset(m);
+  bool ok;
+  m->first = first_create(m, &ok);
+  if (!ok) return -1;
+  int res = 0;
+  if (clomax(m) && (m->mode & RepoList)) {
+    m->cmf = cmf_create(kRepoListBlock);
+    m->callback = report2cmf;
+    if (!m->cmf) res = -1;
+  } else if (clomax(m)) {
+    int target = (maximal(m) ? TargetMaximal : TargetClosed) | (m->target & (TargetPermutations | TargetSequences));
+    m->cmx = cmx_create(m->tns->cnt, L, target, -1);
+    m->callback = report2cmx;
+    if (!m->cmx) res = -1;
+  }
+  int b = 0;
+  void** extra;
+  ProjFrame* root = nullptr;
+  if (res == 0) {
+    root = root_create(m, size_t(L), &extra, &b);
+    if (!root) res = -1;
+  }
+  if (root) {
+    m->iters = read_positions(extra);
+    if (b > 0) res = permutations(m) ? rec_pmtrepo(m, root, 0, b) : rec_seqrepo(m, root, 0, b);
+  }
+  frame_delete(root);
+  if (res >= 0 && m->cmx) res = cms_report(m->cmx->levels[0], m->reporter);
+  if (res >= 0 && m->cmf)
+    res = maximal(m) ? cmf_maximal(m->cmf, m->reporter) : cmf_closed(m->cmf, m->reporter);
+  std::free(m->first);
+  if (m->cmx) cmx_delete(m->cmx);
+  if (m->cmf) cmf_delete(m->cmf);
+  miner_reset(m);
+  return res < 0 ? res : 0;
+}
+
+int report2cmx(Miner* m, int maxext) {
+  (void)maxext;
+  const ItemSetReporter* r = m->reporter;
+  if (r->cnt < r->zmin || r->cnt > r->xmax) return 0;
+  return cmx_update(m->cmx, r->iset, r->cnt, r->supps[r->cnt]);
+}

@@ -1,0 +1,289 @@
+// Fuzz target: the reporter's information and item weight formats and its
+// integer and number formatters, with random formats, precisions and
+// values, writing through an output buffer of random size.
+//
+// Input: the information format and the item weight format, each ended by
+// a NUL; then the buffer size, the pattern size, the support, the base
+// support, the weight, the base weight, the evaluation, the range of the
+// preformatted integers; then (precision, value) pairs and integers, each
+// written on its own.
+//
+// Checks: every formatter returns the number of characters it wrote; the
+// format texts are those of the format language walked here (conversions
+// written as the formatters write them, unknown letters and a "%" at the
+// end copied raw); integers are plain decimal; a number with precision 12
+// or more is "%.*g"; one with a smaller precision has the written form
+// (plain or exponent) and is within half a unit of its last significant
+// digit.
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/report.h"
+#include "fuzz/fuzz_util.h"
+
+namespace {
+
+// A reporter record with just what the formatters read, over an output
+// buffer of exactly `bufsize` bytes that flushes into `out`.
+struct FormatReporter {
+  ItemSetReporter r{};
+  std::string out;
+  std::vector<char*> ints;
+  int supps[1];
+  double wgts[1];
+  char* buf;
+
+  explicit FormatReporter(size_t bufsize) {
+    buf = new char[bufsize];
+    r.buf = r.next = buf;
+    r.end = buf + bufsize;
+    r.file = output_stream(&out);
+    r.supps = supps;
+    r.wgts = wgts;
+    supps[0] = 1;
+    wgts[0] = 1.0;
+  }
+  ~FormatReporter() {
+    std::fclose(r.file);
+    delete[] buf;
+    for (char* t : ints) delete[] t;
+  }
+  FormatReporter(const FormatReporter&) = delete;
+  FormatReporter& operator=(const FormatReporter&) = delete;
+
+  // Preformatted texts of lo..hi, as the reporter's table holds them.
+  void prefmt(int lo, int hi) {
+    for (int v = lo; v <= hi; ++v) {
+      const std::string t = std::to_string(v);
+      char* c = new char[t.size() + 1];
+      std::memcpy(c, t.c_str(), t.size() + 1);
+      ints.push_back(c);
+    }
+    r.ints = ints.data();
+    r.imin = lo;
+    r.imax = hi;
+  }
+
+  // Everything written so far, taken out.
+  std::string take() {
+    isr_flush(&r);
+    std::fflush(r.file);
+    std::string s;
+    s.swap(out);
+    return s;
+  }
+};
+
+// The text that isr_numout writes for one number, from a reporter of its own.
+std::string num_text(int prec, double x) {
+  static FormatReporter fr(1 << 16);
+  const int n = isr_numout(&fr.r, prec, x);
+  std::string t = fr.take();
+  FUZZ_CHECK(n == static_cast<int>(t.size()), "isr_numout(%d, %.17g) gave %d for \"%s\"", prec,
+             x, n, t.c_str());
+  return t;
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The properties of the text of a number; see the top of the file.
+void check_number(int prec, double x, const std::string& t) {
+  const int p = std::clamp(prec, 0, 32);
+  const char* s = t.c_str();
+  if (std::isnan(x)) {
+    FUZZ_CHECK(t == "nan", "NaN written as \"%s\"", s);
+    return;
+  }
+  const bool neg = x < 0;
+  FUZZ_CHECK(neg == (t[0] == '-'), "sign of %.17g in \"%s\"", x, s);
+  const char* u = s + neg;
+  const double a = std::fabs(x);
+  if (a > DBL_MAX) {
+    FUZZ_CHECK(std::strcmp(u, "inf") == 0, "infinity written as \"%s\"", s);
+    return;
+  }
+  if (a < DBL_MIN) {
+    FUZZ_CHECK(std::strcmp(u, "0") == 0, "%.17g written as \"%s\"", x, s);
+    return;
+  }
+  if (p >= 12) {
+    char ref[64];
+    std::snprintf(ref, sizeof ref, "%.*g", p, x);
+    FUZZ_CHECK(t == ref, "%.17g with precision %d written as \"%s\", %%.*g gives \"%s\"", x, p,
+               s, ref);
+    return;
+  }
+  // Shape: integer digits (one of 1..9 in exponent form, no leading zero),
+  // a fraction without trailing zeros, an exponent of at least two digits.
+  const char* q = u;
+  while (digit(*q)) ++q;
+  const size_t nint = q - u;
+  FUZZ_CHECK(nint >= 1 && (nint == 1 || u[0] != '0'), "integer digits of \"%s\"", s);
+  if (*q == '.') {
+    const char* f = ++q;
+    while (digit(*q)) ++q;
+    FUZZ_CHECK(q > f && q[-1] != '0', "fraction digits of \"%s\"", s);
+  }
+  bool has_exp = false;
+  if (*q == 'e') {
+    has_exp = true;
+    ++q;
+    FUZZ_CHECK(*q == '+' || *q == '-', "exponent sign of \"%s\"", s);
+    const char* d = ++q;
+    while (digit(*q)) ++q;
+    FUZZ_CHECK(q - d >= 2 && (q - d == 2 || *d != '0') && u[0] != '0' && nint == 1,
+               "exponent of \"%s\"", s);
+  }
+  FUZZ_CHECK(*q == 0, "stray characters in \"%s\"", s);
+
+  // Value: within half a unit of the last significant digit.
+  const double y = std::strtod(u, nullptr);
+  if (p >= 1 || a >= 1) {
+    const double tol = 0.5 * std::pow(10.0, 1 - std::max(p, 1)) * (1 + 1e-9);
+    if (std::isinf(y))  // rounded up beyond the largest double
+      FUZZ_CHECK(static_cast<long double>(a) * (1 + tol) >= DBL_MAX,
+                 "%.17g with precision %d written as \"%s\"", x, p, s);
+    else
+      FUZZ_CHECK(std::fabs(y - a) <= tol * a, "%.17g with precision %d written as \"%s\"", x, p,
+                 s);
+  } else {
+    FUZZ_CHECK(std::fabs(y - a) <= a, "%.17g with precision 0 written as \"%s\"", x, s);
+  }
+  // Form: chosen on the value before rounding; a rounding carry past the
+  // allowed integer digits writes the exponent form.
+  const bool plain_range = (a >= 0.001 && a < std::pow(10.0, p)) || (p == 0 && a >= 1 && a < 10);
+  const double carry_limit = std::pow(10.0, std::max(p, 1));
+  FUZZ_CHECK(has_exp == (!plain_range || y >= carry_limit), "form of %.17g with precision %d: \"%s\"",
+             x, p, s);
+}
+
+// The information format walked by its rules.
+std::string expected_info(const ItemSetReporter& r, const char* fmt, int supp, double wgt,
+                          double eval) {
+  const int smax = r.supps[0] > 0 ? r.supps[0] : 1;
+  const double wmax = r.wgts[0] > 0 ? r.wgts[0] : 1.0;
+  const double s = supp, sm = smax;
+  std::string t;
+  for (const char* p = fmt; *p;) {
+    if (*p != '%') {
+      t += *p++;
+      continue;
+    }
+    const char* start = p++;
+    int prec = 6;
+    if (digit(*p)) {
+      prec = *p++ - '0';
+      if (digit(*p)) prec = prec * 10 + (*p++ - '0');
+      prec = std::min(prec, 32);
+    }
+    if (!*p) {
+      t.append(start, p);
+      break;
+    }
+    switch (*p++) {
+      case '%': t += '%'; break;
+      case 'i': t += std::to_string(r.cnt); break;
+      case 'a': case 'd': t += std::to_string(supp); break;
+      case 'q': case 'Q': t += std::to_string(smax); break;
+      case 's': case 'x': t += num_text(prec, s / sm); break;
+      case 'S': case 'X': t += num_text(prec, 100 * s / sm); break;
+      case 'w': t += num_text(prec, wgt); break;
+      case 'W': t += num_text(prec, 100 * wgt); break;
+      case 'r': t += num_text(prec, wgt / wmax); break;
+      case 'R': t += num_text(prec, 100 * wgt / wmax); break;
+      case 'z': t += num_text(prec, sm * wgt); break;
+      case 'e': case 'p': t += num_text(prec, eval); break;
+      case 'E': case 'P': t += num_text(prec, 100 * eval); break;
+      default: t.append(start, p);
+    }
+  }
+  return t;
+}
+
+// The item weight format walked by its rules.
+std::string expected_wgt(const char* fmt, int supp, double wgt) {
+  std::string t;
+  for (const char* p = fmt; *p;) {
+    if (*p != '%') {
+      t += *p++;
+      continue;
+    }
+    const char* start = p++;
+    int prec = 6;
+    if (digit(*p)) {
+      prec = *p++ - '0';
+      if (digit(*p)) prec = prec * 10 + (*p++ - '0');
+      prec = std::min(prec, 32);
+    }
+    if (!*p) {
+      t.append(start, p);
+      break;
+    }
+    switch (*p++) {
+      case '%': t += '%'; break;
+      case 'g': case 'w': t += num_text(prec, wgt); break;
+      case 'm': t += num_text(prec, wgt / supp); break;
+      default: t.append(start, p);
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input in(data, size);
+  const std::string info = in.part(0, 512);
+  const std::string iwf = in.part(0, 512);
+  FormatReporter fr(1 + in.byte());
+  ItemSetReporter& r = fr.r;
+  r.cnt = in.byte();
+  const int supp = in.value<int>();
+  r.supps[0] = in.value<int>();
+  const double wgt = in.value<double>();
+  r.wgts[0] = in.value<double>();
+  const double eval = in.value<double>();
+  const int lo = in.byte(), hi = lo + in.byte() - 128;
+  if (hi >= lo) fr.prefmt(lo, hi);
+
+  r.info = info.c_str();
+  const int n = isr_sinfo(&r, supp, wgt, eval);
+  std::string t = fr.take();
+  FUZZ_CHECK(n == static_cast<int>(t.size()), "isr_sinfo gave %d for %zu characters", n, t.size());
+  const std::string want = expected_info(r, r.info, supp, wgt, eval);
+  FUZZ_CHECK(t == want, "information format \"%s\" wrote \"%s\", expected \"%s\"", r.info,
+             t.c_str(), want.c_str());
+
+  r.iwf = iwf.c_str();
+  const int m = isr_wgtout(&r, supp, wgt);
+  t = fr.take();
+  FUZZ_CHECK(m == static_cast<int>(t.size()), "isr_wgtout gave %d for %zu characters", m, t.size());
+  const std::string wwant = expected_wgt(r.iwf, supp, wgt);
+  FUZZ_CHECK(t == wwant, "item weight format \"%s\" wrote \"%s\", expected \"%s\"", r.iwf,
+             t.c_str(), wwant.c_str());
+
+  // Formats are written only with an output file.
+  FILE* file = r.file;
+  r.file = nullptr;
+  FUZZ_CHECK(isr_sinfo(&r, supp, wgt, eval) == 0 && isr_wgtout(&r, supp, wgt) == 0 &&
+                 r.next == r.buf,
+             "a format was written without an output file");
+  r.file = file;
+
+  while (in.n > 0) {
+    const int prec = static_cast<signed char>(in.byte());
+    const double x = in.value<double>();
+    const int k = isr_numout(&r, prec, x);
+    t = fr.take();
+    FUZZ_CHECK(k == static_cast<int>(t.size()), "isr_numout gave %d for \"%s\"", k, t.c_str());
+    check_number(prec, x, t);
+    const long long v = in.value<long long>();
+    const int j = isr_intout(&r, v);
+    t = fr.take();
+    FUZZ_CHECK(j == static_cast<int>(t.size()) && t == std::to_string(v),
+               "isr_intout(%lld) wrote \"%s\"", v, t.c_str());
+  }
+  return 0;
+}
