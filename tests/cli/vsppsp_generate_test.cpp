@@ -99,22 +99,28 @@ std::vector<Cell> cells_of(const std::string& out) {
 
 TEST(VsppspGenerate, EveryMethodWritesMeanCountsFixedBySeedAndWorkers) {
   const std::string in = "vsppsp_assembly.txt";
-  for (const char* method : {"-gr", "-gd", "-gs", "-gk", "-gp", "-gb"})
+  const std::vector<std::vector<std::string>> runs = {
+      {"-gr"}, {"-gd"}, {"-gs"}, {"-gk"}, {"-gp"}, {"-gb"},
+      {"-gd", "-Tp", "-tc"}, {"-gb", "-Ts"}, {"-gk", "-Ts", "-tm", "-Ab"},
+  };
+  for (const auto& opts : runs)
     for (const char* cpus : {"-Z1", "-Z3"}) {
-      const std::vector<std::string> args = {method, cpus, "-c8", "-S5", in, "-"};
+      std::vector<std::string> args = opts;
+      args.insert(args.end(), {cpus, "-c8", "-S5", in, "-"});
+      const std::string what = args[0] + (opts.size() > 1 ? args[1] : "") + cpus;
       auto a = run_program(kBin, args);
       auto b = run_program(kBin, args);
-      EXPECT_EQ(a.status, 0) << method << a.err;
-      EXPECT_EQ(a.out, b.out) << method << cpus;
+      EXPECT_EQ(a.status, 0) << what << a.err;
+      EXPECT_EQ(a.out, b.out) << what;
       const auto cells = cells_of(a.out);
-      EXPECT_FALSE(cells.empty()) << method << cpus;
+      EXPECT_FALSE(cells.empty()) << what;
       for (const Cell& c : cells) {  // a whole number of patterns over 8 data sets
-        EXPECT_DOUBLE_EQ(c.mean * 8, std::round(c.mean * 8)) << method << " " << c.size;
+        EXPECT_DOUBLE_EQ(c.mean * 8, std::round(c.mean * 8)) << what << " " << c.size;
         EXPECT_GE(c.supp, 2);
         EXPECT_GE(c.size, 2);
       }
       EXPECT_EQ(untimed(a.err), lines_of_run("", cells.size(), in, "[12 train(s), 2160 event(s)]"))
-          << method << cpus;
+          << what;
     }
 }
 

@@ -142,12 +142,13 @@ Shape shape_of(const PatSpec* p) {
   return s;
 }
 
-// The data's own spectrum: the source mined once, without surrogates.
-Cells mined_once(const Gen& g) {
-  Source src;
+// The data's own spectrum: the source mined once, without surrogates, by a
+// reporter with room for the longest sequence the events allow.
+Cells mined_once(const Gen& g, const std::vector<std::vector<double>>& events = Recording().events) {
+  Source src(events);
   Miner* m = vsp_create(g.target, g.zmin, g.zmax, g.variant, g.mode, g.width, g.supp);
   vsp_data(m, src.set, 0);
-  ItemSetReporter* r = isr_createx(src.set->base, 0);
+  ItemSetReporter* r = isr_createx(src.set->base, int(src.set->total) + 1);
   EXPECT_EQ(vsp_report(m, r), 0);
   EXPECT_EQ(isr_addpsp(r, nullptr), 0);
   EXPECT_EQ(isr_setup(r), 0);
@@ -215,10 +216,19 @@ TEST(Generate, WorkersAddUpToTheSingleRunsWithTheirSeeds) {
       {7, 2, 5, {4, 3}},
       {6, 3, 0xffffffffL, {2, 2, 2}},
   };
-  for (int method : {SurDither, SurPermblk, SurKernest})
+  struct Kind {
+    int method, target, variant;
+  };
+  for (const Kind& kind : {Kind{SurDither, TargetFrequent, VariantRepository},
+                           Kind{SurPermblk, TargetClosed, VariantRepository},
+                           Kind{SurKernest, TargetMaximal, VariantBasic},
+                           Kind{SurShift, TargetPermutations | TargetClosed, VariantRepository},
+                           Kind{SurDither, TargetSequences | TargetMaximal, VariantFilter}})
     for (const Case& c : cases) {
       Gen g;
-      g.method = method;
+      g.method = kind.method;
+      g.target = kind.target;
+      g.variant = kind.variant;
       g.cnt = c.cnt;
       g.cpus = c.cpus;
       g.seed = c.seed;
@@ -237,26 +247,64 @@ TEST(Generate, WorkersAddUpToTheSingleRunsWithTheirSeeds) {
         else ASSERT_EQ(psp_addpsp(sum.get(), part.get()), 0);
       }
       EXPECT_EQ(shape_of(all.get()), shape_of(sum.get()))
-          << "method " << method << " cnt " << c.cnt << " cpus " << c.cpus;
+          << "method " << kind.method << " target " << kind.target << " cnt " << c.cnt
+          << " cpus " << c.cpus;
     }
 }
 
 TEST(Generate, IdentityIsTheDataTimesTheCount) {
+  for (int target : {TargetClosed, TargetPermutations | TargetClosed, TargetSequences}) {
+    Gen g;
+    g.method = SurIdent;
+    g.target = target;
+    g.variant = (target == TargetClosed) ? VariantRepository : VariantFilter;
+    const Cells own = mined_once(g);
+    ASSERT_FALSE(own.empty());
+    for (long cnt : {1L, 2L, 7L})
+      for (int cpus : {1, 2, 3, 8}) {
+        g.cnt = cnt;
+        g.cpus = cpus;
+        PspPtr p = generate(g);
+        ASSERT_TRUE(p);
+        Cells expected = own;
+        for (auto& [cell, n] : expected) n *= cnt;
+        EXPECT_EQ(cells_of(p.get()), expected)
+            << "target " << target << " cnt " << cnt << " cpus " << cpus;
+      }
+  }
+}
+
+TEST(Generate, SequencesLongerThanTheItemsFitTheReporters) {
+  // Two items whose events crowd into one window: general sequences of up
+  // to all five events, in the data and in every dithered surrogate.
+  const std::vector<std::vector<double>> crowd = {{0.5, 0.5002, 0.5004}, {0.5001, 0.5003}};
   Gen g;
-  g.method = SurIdent;
-  g.target = TargetClosed;
-  const Cells own = mined_once(g);
-  ASSERT_FALSE(own.empty());
-  for (long cnt : {1L, 2L, 7L})
-    for (int cpus : {1, 2, 3, 8}) {
-      g.cnt = cnt;
-      g.cpus = cpus;
-      PspPtr p = generate(g);
-      ASSERT_TRUE(p);
-      Cells expected = own;
-      for (auto& [cell, n] : expected) n *= cnt;
-      EXPECT_EQ(cells_of(p.get()), expected) << "cnt " << cnt << " cpus " << cpus;
-    }
+  g.target = TargetSequences;
+  g.variant = VariantFilter;
+  g.zmin = 1;
+  g.supp = 1;
+  g.width = 0.01;
+  g.dens = 0.0001;
+  const Cells own = mined_once(g, crowd);
+  ASSERT_EQ(own.rbegin()->first.first, 5);  // the longest: all five events
+  for (int cpus : {1, 3}) {
+    g.method = SurIdent;
+    g.cnt = 6;
+    g.cpus = cpus;
+    Source ident(crowd);
+    PspPtr p = generate(ident.set, g);
+    ASSERT_TRUE(p);
+    Cells expected = own;
+    for (auto& [cell, n] : expected) n *= 6;
+    EXPECT_EQ(cells_of(p.get()), expected) << cpus;
+
+    g.method = SurDither;
+    Source dith(crowd);
+    p = generate(dith.set, g);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->max, 5) << cpus;
+    EXPECT_EQ(psp_getfrq(p.get(), 5, 1), 6u) << cpus;
+  }
 }
 
 TEST(Generate, SharesSeedsAndWorkersStarted) {
