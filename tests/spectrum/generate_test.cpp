@@ -377,8 +377,19 @@ TEST(Generate, AFailedStartEndsWithoutSpectrumAfterTheOthersAreJoined) {
     EXPECT_EQ(started.size(), size_t(c.fail) + 1);
     EXPECT_EQ(long(progress.size()), c.finished) << c.fail;
   }
-  fail_at = -1;
+
+  // The share of the largest count, rounded up, does not overflow; the
+  // first start fails, so nothing is generated.
+  started.clear();
+  fail_at = 0;
   fail_by_throwing = false;
+  Gen g;
+  g.cnt = LONG_MAX;
+  g.cpus = 4;
+  EXPECT_FALSE(generate(g));
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].count, LONG_MAX / 4 + 1);
+  fail_at = -1;
 }
 
 TEST(Generate, AnInterruptedSearchFailsTheGeneration) {
