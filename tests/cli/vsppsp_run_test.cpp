@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cli/run_program.h"
-#include "cli/vsppsp_untimed.h"
 
 namespace {
 
