@@ -19,6 +19,7 @@
 #include "foundation/tabread.h"
 #include "foundation/tabwrite.h"
 #include "spectrum/estimate.h"
+#include "spectrum/generate.h"
 
 const char* const vsppsp_description = "generate or estimate a pattern spectrum (Velspar)";
 const char* const vsppsp_version = "version 1.8 (2016.11.21)";
@@ -337,6 +338,13 @@ void vsppsp_prborder(FILE* out, const std::vector<int>& border, int zmin, int m)
   std::fprintf(out, "%d\n", border[m]);
 }
 
+void repfn(long n, void* data) {
+  long& last = *static_cast<long*>(data);
+  if (n <= last || n % 20 != 0) return;
+  last = n;
+  std::fprintf(stderr, "%10ld\b\b\b\b\b\b\b\b\b\b", n);
+}
+
 // ---- the program ----
 
 namespace {
@@ -349,6 +357,7 @@ TrainSet* trnset = nullptr;      // the trains
 PatSpec* psp = nullptr;          // the spectrum, estimated or generated
 TabWrite* twrite = nullptr;      // writer of the spectrum file; null once written
 std::vector<int> border;         // the decision border, indexed by size
+long progress = 0;               // the last count the progress function printed
 
 // Processor seconds since `start` (all threads of the process).
 double seconds_since(std::clock_t start) {
@@ -428,16 +437,21 @@ void read_input(const PspOptions& opts) {
   std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
 }
 
-// Estimates or generates the spectrum.
+// Estimates or generates the spectrum; the progress function shows the
+// count of finished data sets while the generation runs.
 void make_spectrum(const PspOptions& opts) {
   const std::clock_t start = std::clock();
-  if (opts.method != SurEstimate)
-    error(-pspcli::ErrUnknown,
-          "surrogate generation is not available in this build of vsppsp; use -ge");
-  std::fprintf(stderr, "estimating pattern spectrum ... ");
-  psp = vsp_estpsp(trnset, opts.target, opts.zmin, opts.zmax, static_cast<uint64_t>(opts.cnt),
-                   static_cast<uint64_t>(opts.samples), opts.width, opts.supp, opts.factor,
-                   opts.seed);
+  if (opts.method == SurEstimate) {
+    std::fprintf(stderr, "estimating pattern spectrum ... ");
+    psp = vsp_estpsp(trnset, opts.target, opts.zmin, opts.zmax, static_cast<uint64_t>(opts.cnt),
+                     static_cast<uint64_t>(opts.samples), opts.width, opts.supp, opts.factor,
+                     opts.seed);
+  } else {
+    std::fprintf(stderr, "generating pattern spectrum ... ");
+    psp = vsp_genpsp(trnset, opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode, opts.width,
+                     opts.supp, opts.tmin, opts.tmax, opts.dens, opts.blksz, opts.cnt,
+                     opts.method, opts.density, opts.seed, opts.cpus, repfn, &progress);
+  }
   if (!psp) error(pspcli::ErrNoMemory);
   std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);
   std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));

@@ -143,6 +143,13 @@ int vsppsp_border(const PatSpec* psp, int zmin, int supp, std::vector<int>& bord
 // the format the miner's support border option reads.
 void vsppsp_prborder(FILE* out, const std::vector<int>& border, int zmin, int m);
 
+// The program's progress function: data points at the last count printed
+// (a long, 0 at first). Writes n to standard error in a field of ten,
+// followed by ten backspaces so that the next count stands in its place,
+// when n is a multiple of 20 above the last count printed; counts that
+// arrive late from another worker are not printed.
+void repfn(long n, void* data);
+
 // The program's one-line description and version line (without line end).
 extern const char* const vsppsp_description;
 extern const char* const vsppsp_version;

@@ -20,3 +20,7 @@ std::string read_file(const std::string& path);
 
 // A fresh, empty directory for output files of one test.
 std::string scratch_dir();
+
+// Standard error with every processor time "[<digits>.<two digits>s]" shown
+// as "[0.00s]", so that whole runs can be compared line by line.
+std::string untimed(const std::string& err);

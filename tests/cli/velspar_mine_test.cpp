@@ -40,27 +40,6 @@ std::vector<std::string> pattern_set(const std::string& out) {
   return set;
 }
 
-// The text with every timing " done [d.dds]" written as " done [#s]", when
-// it has that form.
-std::string mask_times(const std::string& s) {
-  const std::string mark = " done [";
-  std::string out;
-  size_t at = 0;
-  for (size_t p; (p = s.find(mark, at)) != std::string::npos;) {
-    size_t from = p + mark.size(), end = s.find("s]", from);
-    out.append(s, at, from - at);
-    at = from;
-    bool timing = end != std::string::npos && end >= from + 4 && s[end - 3] == '.' &&
-                  s.find_first_not_of("0123456789", from) == end - 3 &&
-                  s.find_first_not_of("0123456789", end - 2) == end;
-    if (timing) {
-      out += '#';
-      at = end;
-    }
-  }
-  return out.append(s, at);
-}
-
 const char* const kVariants[][2] = {{"-Ab", ""}, {"-Af", ""}, {"-Ar", ""}, {"-Ar", "-0"}};
 
 std::vector<std::string> with(std::vector<std::string> args, const char* a, const char* b) {
@@ -100,12 +79,12 @@ TEST(VelsparMine, StandardErrorLinesInOrder) {
   std::string dir = scratch_dir();
   ProgramRun r = run_program(kBin, {"-m1", "-w0", "-P" + dir + "/psp.txt", "mine_identical.txt", dir + "/out.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(mask_times(r.err), kBin + " - find patterns of coincident events in parallel trains\n"
+  EXPECT_EQ(untimed(r.err), kBin + " - find patterns of coincident events in parallel trains\n"
                                       "version 2.33 (2016.11.21)\n"
-                                      "reading mine_identical.txt ... [3 train(s), 15 event(s)] done [#s].\n"
-                                      "sorting events in trains ... [3 train(s), 15 event(s)] done [#s].\n"
-                                      "writing " + dir + "/out.txt ... [1 pattern(s)] done [#s].\n"
-                                      "writing " + dir + "/psp.txt ... [1 signature(s)] done [#s].\n");
+                                      "reading mine_identical.txt ... [3 train(s), 15 event(s)] done [0.00s].\n"
+                                      "sorting events in trains ... [3 train(s), 15 event(s)] done [0.00s].\n"
+                                      "writing " + dir + "/out.txt ... [1 pattern(s)] done [0.00s].\n"
+                                      "writing " + dir + "/psp.txt ... [1 signature(s)] done [0.00s].\n");
   EXPECT_EQ(pattern_set(read_file(dir + "/out.txt")), (std::vector<std::string>{"a b c (5)"}));
   EXPECT_EQ(read_file(dir + "/psp.txt"), "3 5 1\n");
   EXPECT_EQ(r.out, "");
@@ -116,12 +95,12 @@ TEST(VelsparMine, StandardErrorLinesInOrder) {
 TEST(VelsparMine, SelectionLineAndSelectedItems) {
   ProgramRun r = run_program(kBin, {"-R", "mine_sel.txt", "-w0", "mine_identical.txt", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(mask_times(r.err), kBin + " - find patterns of coincident events in parallel trains\n"
+  EXPECT_EQ(untimed(r.err), kBin + " - find patterns of coincident events in parallel trains\n"
                                       "version 2.33 (2016.11.21)\n"
-                                      "reading mine_sel.txt ... [2 item(s)] done [#s].\n"
-                                      "reading mine_identical.txt ... [2 train(s), 10 event(s)] done [#s].\n"
-                                      "sorting events in trains ... [2 train(s), 10 event(s)] done [#s].\n"
-                                      "writing <stdout> ... [1 pattern(s)] done [#s].\n");
+                                      "reading mine_sel.txt ... [2 item(s)] done [0.00s].\n"
+                                      "reading mine_identical.txt ... [2 train(s), 10 event(s)] done [0.00s].\n"
+                                      "sorting events in trains ... [2 train(s), 10 event(s)] done [0.00s].\n"
+                                      "writing <stdout> ... [1 pattern(s)] done [0.00s].\n");
   EXPECT_EQ(pattern_set(r.out), (std::vector<std::string>{"a b (5)"}));
 }
 

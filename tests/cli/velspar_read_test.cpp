@@ -14,23 +14,6 @@ const std::string kBin = VELSPAR_BIN;
 const std::string kHead = kBin + " - find patterns of coincident events in parallel trains\n"
                                  "version 2.33 (2016.11.21)\n";
 
-// Timings vary from run to run; " done [1.23s]." reads as " done [#s]." here.
-std::string without_times(const std::string& s) {
-  const std::string mark = " done [";
-  std::string out;
-  size_t at = 0;
-  for (size_t p; (p = s.find(mark, at)) != std::string::npos;) {
-    const size_t from = p + mark.size(), to = s.find("s]", from);
-    out.append(s, at, from - at);
-    at = from;
-    if (to != std::string::npos && s.find_first_not_of("0123456789.", from) == to) {
-      out += '#';
-      at = to;
-    }
-  }
-  return out.append(s, at);
-}
-
 std::string join(const std::vector<std::string>& args) {
   std::string line;
   for (const auto& a : args) line += a + " ";
@@ -44,26 +27,26 @@ struct Good {
 };
 
 const Good kGood[] = {
-    {{"read_pairs.txt"}, "reading read_pairs.txt ... [2 train(s), 3 event(s)] done [#s].\n"},
-    {{"-l", "read_named.txt"}, "reading read_named.txt ... [2 train(s), 3 event(s)] done [#s].\n"},
-    {{"-l", "-y", "read_unnamed.txt"}, "reading read_unnamed.txt ... [2 train(s), 3 event(s)] done [#s].\n"},
-    {{"-yl", "read_unnamed.txt"}, "reading read_unnamed.txt ... [2 train(s), 3 event(s)] done [#s].\n"},
-    {{"-y", "read_timeitem.txt"}, "reading read_timeitem.txt ... [2 train(s), 3 event(s)] done [#s].\n"},
-    {{"read_crlf.txt"}, "reading read_crlf.txt ... [2 train(s), 3 event(s)] done [#s].\n"},
-    {{"-f;", "-C%", "read_classes.txt"}, "reading read_classes.txt ... [2 train(s), 2 event(s)] done [#s].\n"},
-    {{"-", "out.txt"}, "reading <stdin> ... [2 train(s), 2 event(s)] done [#s].\n", "a 1\nb 2\n"},
+    {{"read_pairs.txt"}, "reading read_pairs.txt ... [2 train(s), 3 event(s)] done [0.00s].\n"},
+    {{"-l", "read_named.txt"}, "reading read_named.txt ... [2 train(s), 3 event(s)] done [0.00s].\n"},
+    {{"-l", "-y", "read_unnamed.txt"}, "reading read_unnamed.txt ... [2 train(s), 3 event(s)] done [0.00s].\n"},
+    {{"-yl", "read_unnamed.txt"}, "reading read_unnamed.txt ... [2 train(s), 3 event(s)] done [0.00s].\n"},
+    {{"-y", "read_timeitem.txt"}, "reading read_timeitem.txt ... [2 train(s), 3 event(s)] done [0.00s].\n"},
+    {{"read_crlf.txt"}, "reading read_crlf.txt ... [2 train(s), 3 event(s)] done [0.00s].\n"},
+    {{"-f;", "-C%", "read_classes.txt"}, "reading read_classes.txt ... [2 train(s), 2 event(s)] done [0.00s].\n"},
+    {{"-", "/dev/null"}, "reading <stdin> ... [2 train(s), 2 event(s)] done [0.00s].\n", "a 1\nb 2\n"},
     {{"-R", "read_sel.txt", "read_pairs.txt"},
-     "reading read_sel.txt ... [1 item(s)] done [#s].\n"
-     "reading read_pairs.txt ... [1 train(s), 1 event(s)] done [#s].\n"},
+     "reading read_sel.txt ... [1 item(s)] done [0.00s].\n"
+     "reading read_pairs.txt ... [1 train(s), 1 event(s)] done [0.00s].\n"},
     {{"-Rread_sel_2.txt", "-ly", "read_unnamed.txt"},
-     "reading read_sel_2.txt ... [1 item(s)] done [#s].\n"
-     "reading read_unnamed.txt ... [1 train(s), 1 event(s)] done [#s].\n"},
+     "reading read_sel_2.txt ... [1 item(s)] done [0.00s].\n"
+     "reading read_unnamed.txt ... [1 train(s), 1 event(s)] done [0.00s].\n"},
 };
 
 TEST(VelsparRead, ReadsEveryLayout) {
   for (const auto& c : kGood) {
     auto run = run_program(kBin, c.args, c.input);
-    const std::string err = without_times(run.err);
+    const std::string err = untimed(run.err);
     const std::string want = kHead + c.lines;
     EXPECT_EQ(err.substr(0, want.size()), want) << join(c.args);
     EXPECT_EQ(run.out, "") << join(c.args);
@@ -96,19 +79,19 @@ const Bad kBad[] = {
     {{"-l", "read_crlf.txt"}, "reading read_crlf.txt ... " + fails("read_crlf.txt:3(1): duplicate item 'a'"), 18},
     {{"missing.txt"}, fails("cannot open file missing.txt"), 2},
     {{"."}, "reading . ... " + fails("read error on file ."), 3},
-    {{"empty.txt"}, "reading empty.txt ... [0 train(s), 0 event(s)] done [#s]." + fails("no (frequent) items found"), 15},
+    {{"empty.txt"}, "reading empty.txt ... [0 train(s), 0 event(s)] done [0.00s]." + fails("no (frequent) items found"), 15},
     {{"-l", "read_no_events.txt"},
-     "reading read_no_events.txt ... [1 train(s), 0 event(s)] done [#s]." + fails("no (frequent) items found"), 15},
-    {{"-"}, "reading <stdin> ... [0 train(s), 0 event(s)] done [#s]." + fails("no (frequent) items found"), 15},
+     "reading read_no_events.txt ... [1 train(s), 0 event(s)] done [0.00s]." + fails("no (frequent) items found"), 15},
+    {{"-"}, "reading <stdin> ... [0 train(s), 0 event(s)] done [0.00s]." + fails("no (frequent) items found"), 15},
     {{"-R", "read_sel_none.txt", "read_pairs.txt"},
-     "reading read_sel_none.txt ... [1 item(s)] done [#s].\n"
-     "reading read_pairs.txt ... [0 train(s), 0 event(s)] done [#s]." + fails("no (frequent) items found"), 15},
+     "reading read_sel_none.txt ... [1 item(s)] done [0.00s].\n"
+     "reading read_pairs.txt ... [0 train(s), 0 event(s)] done [0.00s]." + fails("no (frequent) items found"), 15},
     {{"-R", "bad_sel_empty.txt", "read_pairs.txt"},
      "reading bad_sel_empty.txt ... " + fails("bad_sel_empty.txt:2(1): item expected"), 16},
     {{"-R", "missing.txt", "read_pairs.txt"}, fails("cannot open file missing.txt"), 2},
     {{"-R", ".", "read_pairs.txt"}, "reading . ... " + fails("read error on file ."), 3},
     {{"-R", "read_sel.txt", "bad_time.txt"},  // a name outside the selection is still checked
-     "reading read_sel.txt ... [1 item(s)] done [#s].\n"
+     "reading read_sel.txt ... [1 item(s)] done [0.00s].\n"
      "reading bad_time.txt ... " + fails("bad_time.txt:2(2): (floating point) number expected"), 20},
     {{"-"}, "reading <stdin> ... " + fails("<stdin>:1(2): (floating point) number expected"), 20, "a 1e999\n"},
 };
@@ -117,7 +100,7 @@ TEST(VelsparRead, BadInputEndsWithItsMessage) {
   for (const auto& c : kBad) {
     auto run = run_program(kBin, c.args, c.input);
     EXPECT_EQ(run.status, c.status) << join(c.args);
-    EXPECT_EQ(without_times(run.err), kHead + c.after_head) << join(c.args);
+    EXPECT_EQ(untimed(run.err), kHead + c.after_head) << join(c.args);
     EXPECT_EQ(run.out, "") << join(c.args);
   }
 }

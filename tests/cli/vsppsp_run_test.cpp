@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,6 @@ namespace {
 const std::string kBin = VSPPSP_BIN;
 const std::string kHead = kBin + " - generate or estimate a pattern spectrum (Velspar)\n"
                                  "version 1.8 (2016.11.21)\n";
-
-// Standard error with every processor time shown as 0.00s.
-std::string untimed(const std::string& err) {
-  return std::regex_replace(err, std::regex(R"(\[[0-9]+\.[0-9]{2}s\])"), "[0.00s]");
-}
 
 std::string lines_of_run(const std::string& in, const std::string& out, int sigs) {
   std::string s = "[";
@@ -159,17 +153,6 @@ TEST(VsppspRun, FailuresOfTheRoad) {
   // No output file is made when the road stops before the spectrum exists.
   EXPECT_EQ(read_file(dir + "/a"), "");
   EXPECT_NE(access((dir + "/a").c_str(), F_OK), 0);
-}
-
-// Surrogate generation comes with the worker threads; until then a
-// generation method must not look like a finished run.
-TEST(VsppspRun, GenerationDoesNotPretendToRun) {
-  for (const char* method : {"-gi", "-gr", "-gb"}) {
-    auto run = run_program(kBin, {method, "trains.txt", "-"});
-    EXPECT_NE(run.status, 0) << method;
-    EXPECT_EQ(run.out, "") << method;
-    EXPECT_NE(run.err.find("\n" + kBin + ": "), std::string::npos) << run.err;
-  }
 }
 
 }  // namespace
