@@ -4,7 +4,8 @@
 // spectrum file), with every object freed at the end.
 //
 // Input: a flag byte (bits 0-3: the number of option arguments; bit 4: an
-// item selection follows the options), the option arguments, each ended by
+// item selection follows the options; bits 5-7: the variant and repository
+// to compare with, below), the option arguments, each ended by
 // a NUL, the selection text ended by a NUL, then the train file. The
 // program's arguments are the options, then the train file's name and the
 // output's name. Inputs that the command line or the readers reject end
@@ -15,16 +16,17 @@
 // - the run as the program makes it writes one line per counted pattern,
 //   and with the information " (%a)" or " (%d)" exactly the lines of the
 //   patterns it counts;
-// - the same run counting only (no output file) reports the same patterns,
-//   statistics and spectrum;
+// - the same run with the patterns collected (the general output path)
+//   writes the same text, and counting only (no output file) reports the
+//   same patterns, statistics and spectrum;
 // - every pattern lies within the size range, the minimum support and the
 //   border; an item set or permutation holds no item twice; no pattern is
 //   reported twice; statistics and spectrum count exactly the patterns;
 // - the support of a pattern is the support of its trains (restated from
 //   the counting rules below), except for item sets whose perfect
 //   extensions are reported with the support of the set they extend;
-// - frequent patterns without perfect-extension pruning are the same in
-//   all three variants.
+// - another variant or repository finds the same patterns (where that must
+//   hold, below).
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -457,24 +459,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // Frequent patterns without perfect-extension pruning: every variant
-  // finds the same. (Not for item sets under the non-overlapping windows
-  // support: there the support of a pair with coinciding events depends
-  // on which of its trains the search takes first, and the variants order
-  // the trains differently.)
+  // Another variant or repository (chosen by the flag byte) finds the same
+  // patterns. Not compared: frequent item sets with perfect extensions,
+  // which are reported with the support of the set they extend; item sets
+  // under the non-overlapping windows support, where the support of a pair
+  // with coinciding events depends on which train the search takes first
+  // (and the variants order the trains differently); the append-only
+  // subtypes, whose rule only the basic and filtering searches apply; and
+  // inputs on which the item-set windows drop events (see FINDINGS.md).
   const bool no_pex = kind != TargetItemSets || o.algo == VariantRepository || !(o.mode & MinerPrunePex);
+  const bool closed = (o.target & 0xff) != TargetFrequent;
   const bool symmetric = kind != TargetItemSets || !(o.width < 0);
-  if ((o.target & 0xff) == TargetFrequent && no_pex && symmetric && exact_windows) {
+  const bool append_only = o.target & TargetAppendOnly;
+  if ((no_pex || closed) && symmetric && exact_windows && !append_only) {
+    constexpr int kOthers[5][2] = {{VariantBasic, 0},
+                                   {VariantFilter, 0},
+                                   {VariantRepository, RepoTreeChain},
+                                   {VariantRepository, RepoSingleTree},
+                                   {VariantRepository, RepoList}};
+    const int* other_cfg = kOthers[(flags >> 5) % 5];
+    const int repos = RepoList | RepoSingleTree | RepoTreeChain;
+    const int mode = (o.mode & ~(MinerPrunePex | repos)) | other_cfg[1];
+    const Outcome other = mine(o, sel, text, other_cfg[0], mode, false, true);
+    FUZZ_CHECK(other.status == 0, "vsp_mine in variant %d gave %d", other_cfg[0], other.status);
     const bool ordered = kind != TargetItemSets;
-    const std::vector<Pattern> want = normalized(count.patterns, ordered);
-    for (int algo = VariantBasic; algo <= VariantRepository; ++algo) {
-      if (algo == o.algo) continue;
-      const Outcome other = mine(o, sel, text, algo, o.mode & ~MinerPrunePex, false, true);
-      FUZZ_CHECK(other.status == 0, "vsp_mine in variant %d gave %d", algo, other.status);
-      FUZZ_CHECK(normalized(other.patterns, ordered) == want,
-                 "variant %d finds %zu patterns, variant %d %zu", algo, other.patterns.size(),
-                 o.algo, count.patterns.size());
-    }
+    FUZZ_CHECK(normalized(other.patterns, ordered) == normalized(count.patterns, ordered),
+               "variant %d with mode %#x finds %zu patterns, variant %d with mode %#x %zu",
+               other_cfg[0], mode, other.patterns.size(), o.algo, o.mode, count.patterns.size());
   }
   return 0;
 }
