@@ -299,12 +299,10 @@ std::vector<std::string> key_of(const std::vector<std::string>& items, bool orde
   return k;
 }
 
-void check_patterns(const Outcome& out, const VelsparOptions& o, bool exact_windows) {
+void check_patterns(const Outcome& out, const VelsparOptions& o) {
   const int kind = o.target & ~0xff;
   const bool ordered = kind != TargetItemSets;
   const bool pex = kind == TargetItemSets && o.algo != VariantRepository && (o.mode & MinerPrunePex);
-  // Windows that drop events count too little in the searches that use them.
-  const bool counted = ordered || o.algo == VariantBasic || exact_windows;
   std::set<std::vector<std::string>> seen;
   std::map<int, size_t> per_size;
   std::map<std::pair<int, int>, size_t> cells;
@@ -329,7 +327,7 @@ void check_patterns(const Outcome& out, const VelsparOptions& o, bool exact_wind
     FUZZ_CHECK(seen.insert(key).second, "a pattern of size %d reported twice", z);
     ++per_size[z];
     ++cells[{z, p.supp}];
-    if (pex || !counted) continue;
+    if (pex) continue;
     int s;
     if (ordered) {
       s = ref_seqsupp(ts, o.width);
@@ -371,21 +369,6 @@ std::vector<Pattern> normalized(const std::vector<Pattern>& ps, bool ordered) {
 }
 
 bool has_newline(const char* s) { return std::strchr(s, '\n') != nullptr; }
-
-// Whether the two ways of testing that events t and u lie within a window
-// of width w agree for every pair of events: the support counts |t - u| <= w,
-// the windows of the filtering and repository item-set searches are
-// [t - w, t + w], and the rounding of t - w and t + w can drop an event
-// that lies exactly w away in decimal (open finding, see FINDINGS.md).
-bool window_tests_agree(const std::map<std::string, Events>& trains, double w) {
-  const double a = std::fabs(w);
-  std::vector<double> all;
-  for (const auto& [name, e] : trains) all.insert(all.end(), e.begin(), e.end() - 1);
-  for (double t : all)
-    for (double u : all)
-      if ((std::fabs(t - u) <= a) != (u >= t - a && u <= t + a)) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -432,8 +415,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                other == &seen ? "collecting" : "counting", run.repcnt, other->repcnt,
                run.stats.c_str(), run.spectrum.c_str(), other->stats.c_str(),
                other->spectrum.c_str());
-  const bool exact_windows = kind != TargetItemSets || window_tests_agree(count.trains, o.width);
-  check_patterns(count, o, exact_windows);
+  check_patterns(count, o);
   FUZZ_CHECK(run.names == seen.names && seen.names == count.names,
              "the same input numbers the items differently");
   FUZZ_CHECK(seen.patterns == count.patterns, "writing and counting report other patterns");
@@ -471,7 +453,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool closed = (o.target & 0xff) != TargetFrequent;
   const bool symmetric = kind != TargetItemSets || !(o.width < 0);
   const bool append_only = o.target & TargetAppendOnly;
-  if ((no_pex || closed) && symmetric && exact_windows && !append_only) {
+  if ((no_pex || closed) && symmetric && !append_only) {
     constexpr int kOthers[5][2] = {{VariantBasic, 0},
                                    {VariantFilter, 0},
                                    {VariantRepository, RepoTreeChain},

@@ -216,6 +216,19 @@ TEST(VelsparMine, AllVariantsAgreeOnTheExample) {
   }
 }
 
+// Events exactly one width apart in decimal form one occurrence (1.01 - 0.01
+// is 1.0) in every variant, although 1.01 - 1 rounds above 0.01: the
+// windows of the filtering and repository searches must not cut 0.01 away.
+TEST(VelsparMine, EventsOneWidthApartCountInEveryVariant) {
+  for (const auto& v : kVariants) {
+    for (const char* target : {"-ts", "-tc", "-tm"}) {
+      ProgramRun r = run_program(kBin, with({target, "-s1", "-w1", "mine_window_edge.txt", "-"}, v[0], v[1]));
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(pattern_set(r.out), (std::vector<std::string>{"a b (1)"})) << v[0] << v[1] << " " << target;
+    }
+  }
+}
+
 // The run command of the README mines the shipped example and prints its
 // patterns.
 TEST(VelsparMine, ReadmeCommandPrintsPatterns) {

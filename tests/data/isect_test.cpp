@@ -60,23 +60,67 @@ struct Block {
   }
 };
 
+// Item-set windows reach beyond t - w and t + w by the rounding of those
+// differences (a few ulps), never less: each written interval holds the
+// expected one and exceeds it only by that much.
+void expect_windows(const Interval* dst, const Pairs& want) {
+  const Pairs got = intervals(dst);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_LE(got[i].first, want[i].first) << "interval " << i;
+    EXPECT_GE(got[i].second, want[i].second) << "interval " << i;
+    EXPECT_NEAR(got[i].first, want[i].first, 1e-13) << "interval " << i;
+    EXPECT_NEAR(got[i].second, want[i].second, 1e-13) << "interval " << i;
+  }
+}
+
 TEST(Isect, ItemSetIntersection) {
   Interval dst[8];
   auto t = make_train(0, {1, 2, 10});
   EXPECT_EQ(trn_isect(dst, kWhole, t.get(), 1.0), 3);
-  EXPECT_EQ(intervals(dst), (Pairs{{0, 3}, {9, 11}}));  // [1,3] merges into [0,2]
+  expect_windows(dst, Pairs{{0, 3}, {9, 11}});  // [1,3] merges into [0,2]
 
   const Interval list[] = {{0, 5}, {kInf, kInf}};
   auto u = make_train(1, {4, 6});
   EXPECT_EQ(trn_isect(dst, list, u.get(), 1.0), 1);  // 6 lies outside
-  EXPECT_EQ(intervals(dst), (Pairs{{3, 5}}));
+  expect_windows(dst, Pairs{{3, 5}});
 
   // Windows are clipped to the interval that holds the event, and events
   // before an interval's start do not count.
   const Interval two[] = {{0, 2}, {5, 6}, {kInf, kInf}};
   auto v = make_train(2, {-1, 1.5, 3, 5.5, 7});
   EXPECT_EQ(trn_isect(dst, two, v.get(), 1.0), 2);
-  EXPECT_EQ(intervals(dst), (Pairs{{0.5, 2}, {5, 6}}));
+  expect_windows(dst, Pairs{{0.5, 2}, {5, 6}});
+}
+
+// An event exactly one width away in decimal is within the width for the
+// support counting (1.01 - 0.01 is 1.0), although 1.01 - 1 rounds above 0.01:
+// the window around 1.01 must still hold 0.01, or the filtering and
+// repository searches would lose the pair that the basic search counts.
+TEST(Isect, WindowHoldsEveryEventTheSupportTakesAsWithinTheWidth) {
+  Interval dst[4];
+  auto b = make_train(1, {1.01});
+  ASSERT_EQ(trn_isect(dst, kWhole, b.get(), 1.0), 1);
+  auto a = make_train(0, {0.01});
+  Train* out[1];
+  Block block;
+  EXPECT_EQ(tna_filter(out, std::vector<Train*>{a.get()}.data(), 1, dst, 1, &block.cursor), 1);
+  EXPECT_EQ(events(out[0]), (Evts{0.01}));
+
+  // The same for every pair of a grid of decimal times and widths: the
+  // window of t keeps u exactly when the support's test would not reject it.
+  for (int ti = -300; ti <= 300; ti += 7)
+    for (int wi = 1; wi <= 300; wi += 13) {
+      const double t = ti * 0.01, w = wi * 0.01;
+      auto tt = make_train(0, {t});
+      ASSERT_EQ(trn_isect(dst, kWhole, tt.get(), w), 1);
+      for (int ui = ti - wi - 2; ui <= ti + wi + 2; ++ui) {
+        const double u = ui * 0.01;
+        if (std::fabs(t - u) <= w) {
+          EXPECT_TRUE(dst[0].lo <= u && u <= dst[0].hi) << "t " << t << " w " << w << " u " << u;
+        }
+      }
+    }
 }
 
 TEST(Isect, EmptyListOrTrainGivesOnlyTheEnd) {
