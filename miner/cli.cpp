@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/cmdline.h"
 #include "foundation/realnum.h"
 
 const char* const velspar_description = "find patterns of coincident events in parallel trains";
@@ -33,15 +34,6 @@ constexpr const char* kErrMsgs[] = {
 };
 static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 1 - cli::ErrUnknown);
 
-// Integers as strtol reads them (decimal, 0x hexadecimal, 0 octal, sign),
-// kept as the low 32 bits; no digits read 0 and leave `s` where it was.
-int scan_int(const char*& s) {
-  char* end;
-  long v = std::strtol(s, &end, 0);
-  s = end;
-  return static_cast<int>(v);
-}
-
 // The support border list of -F, starting right after the letter. Room is
 // made for one more entry than there are colons in the rest of the
 // argument; when that fails the entries are still read past, so that
@@ -59,7 +51,7 @@ void scan_border(VelsparOptions& opts, const char*& s) {
   size_t cnt = 0;
   for (;;) {
     const char* entry = s;
-    int v = scan_int(s);
+    int v = cmd_int(s);
     if (stored) list[cnt] = v;
     ++cnt;
     if (s == entry || *s != ':') break;  // no digits, or the list ends here
@@ -91,15 +83,8 @@ const char** text_option(VelsparOptions& opts, char letter) {
   }
 }
 
-// A text option whose letter ended its argument takes the next argument.
-// Scanning keeps that pending target across calls of scan_cluster.
-struct ScanState {
-  const char** pending = nullptr;
-  int files = 0;
-};
-
 // Reads one option cluster (the text after the "-").
-CliResult scan_cluster(VelsparOptions& opts, ScanState& st, const char* s) {
+CliResult scan_cluster(VelsparOptions& opts, CmdWalk& walk, const char* s) {
   while (*s) {
     char c = *s++;
     switch (c) {
@@ -107,9 +92,9 @@ CliResult scan_cluster(VelsparOptions& opts, ScanState& st, const char* s) {
       case 'T': opts.ttype = *s ? *s++ : 's'; break;
       case 't': opts.stype = *s ? *s++ : 's'; break;
       case 'A': opts.variant = *s ? *s++ : 0; break;
-      case 'm': opts.zmin = scan_int(s); break;
-      case 'n': opts.zmax = scan_int(s); break;
-      case 's': opts.supp = scan_int(s); break;
+      case 'm': opts.zmin = cmd_int(s); break;
+      case 'n': opts.zmax = cmd_int(s); break;
+      case 's': opts.supp = cmd_int(s); break;
       case 'w': opts.width = real_scan(s, &s); break;
       case '0': opts.mode |= RepoList; break;
       case '1': opts.mode |= RepoSingleTree; break;
@@ -123,8 +108,7 @@ CliResult scan_cluster(VelsparOptions& opts, ScanState& st, const char* s) {
       default: {
         const char** text = text_option(opts, c);
         if (!text) return {cli::ErrUnknownOption, static_cast<unsigned char>(c)};
-        if (*s) *text = s;  // the rest of the cluster
-        else st.pending = text;
+        walk.text(text, s);
         return {};
       }
     }
@@ -135,31 +119,19 @@ CliResult scan_cluster(VelsparOptions& opts, ScanState& st, const char* s) {
 }  // namespace
 
 CliResult cli_scan(VelsparOptions& opts, int argc, const char* const* argv) {
-  ScanState st;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (st.pending) {  // taken verbatim, even when it begins with "-"
-      *st.pending = arg;
-      st.pending = nullptr;
-      continue;
-    }
-    if (arg[0] == '-' && arg[1] != '\0') {
-      CliResult r = scan_cluster(opts, st, arg + 1);
-      if (r.code != cli::ErrNone || r.help) return r;
-      continue;
-    }
-    const char* name = (arg[0] == '-') ? "" : arg;  // "-": a standard stream
-    switch (st.files++) {
-      case 0: opts.fn_inp = name; break;
-      case 1: opts.fn_out = name; break;
-      default: return {cli::ErrArgCount};
-    }
-  }
-  opts.text_missing = (st.pending != nullptr);
-  return {};
+  CmdWalk walk;
+  CliResult r = cmd_walk<CliResult>(
+      walk, argc, argv, [&](const char* cluster) { return scan_cluster(opts, walk, cluster); },
+      [&](int number, const char* name) -> CliResult {
+        switch (number) {
+          case 0: opts.fn_inp = name; return {};
+          case 1: opts.fn_out = name; return {};
+          default: return {cli::ErrArgCount};
+        }
+      });
+  opts.text_missing = (walk.pending != nullptr);
+  return r;
 }
-
-int abs_clamped(int v) { return v >= 0 ? v : v == INT_MIN ? INT_MAX : -v; }
 
 CliResult cli_check(VelsparOptions& opts) {
   if (opts.text_missing) return {cli::ErrMissingOptArg};

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/velspar.h"
+#include "foundation/cmdline.h"
 
 // Error codes of the program; the message of code c is cli_errmsg(c). They
 // live in a namespace of their own because the library modules name some of
@@ -96,9 +97,6 @@ CliResult cli_scan(VelsparOptions& opts, int argc, const char* const* argv);
 // type and subtype, variant. On success drops the support's sign (clamped at
 // INT_MAX) and sets `target` and `algo`.
 CliResult cli_check(VelsparOptions& opts);
-
-// Absolute value that clamps at INT_MAX instead of overflowing.
-int abs_clamped(int v);
 
 // The message format of an error code (a positive code names the same
 // message as its negative): codes below ErrUnknown count as ErrUnknown, a

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "data/runinput.h"
 #include "data/train.h"
 #include "data/tract.h"
 #include "engine/patspec.h"
@@ -58,39 +59,12 @@ double seconds_since(std::clock_t start) {
   std::exit(code);
 }
 
-// Creates the item base and the reader with the options' character classes,
-// then reads the item selection (with -R) and the train file.
+// Reads the item selection (with -R) and the train file.
 void read_input(const VelsparOptions& opts) {
-  ibase = ib_create(0, 0);
-  if (!ibase) error(cli::ErrNoMemory);
-  tread = trd_create();
-  if (!tread) error(cli::ErrNoMemory);
-  trd_allchs(tread, opts.recseps, opts.fldseps, opts.blanks, "", opts.comment);
-
-  if (opts.fn_sel) {
-    const std::clock_t start = std::clock();
-    if (trd_open(tread, nullptr, opts.fn_sel) != 0) error(cli::ErrFileOpen, tread->name);
-    std::fprintf(stderr, "reading %s ... ", tread->name);
-    const int items = ib_readsel(ibase, tread);
-    if (items < 0) error(-items, ib_errmsg(ibase, nullptr, 0));
-    trd_close(tread);
-    std::fprintf(stderr, "[%d item(s)]", items);
-    std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
-  }
-
-  trnset = tns_create(ibase);
-  if (!trnset) error(cli::ErrNoMemory);
-  const std::clock_t start = std::clock();
-  if (trd_open(tread, nullptr, opts.fn_inp) != 0) error(cli::ErrFileOpen, tread->name);
-  std::fprintf(stderr, "reading %s ... ", tread->name);
-  const int r = tns_read(trnset, tread, opts.rdmode);
-  if (r < 0) error(-r, tns_errmsg(trnset, nullptr, 0));
-  trd_delete(tread, 1);
-  tread = nullptr;
-  std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
-  std::fprintf(stderr, " done [%.2fs].", seconds_since(start));
-  if (trnset->cnt < 1 || trnset->total == 0) error(cli::ErrNoItems);
-  std::fputc('\n', stderr);
+  const RunInput in{opts.recseps, opts.fldseps, opts.blanks, opts.comment,
+                    opts.fn_sel,  opts.fn_inp,  opts.rdmode};
+  const RunInputResult r = read_run_input(in, ibase, tread, trnset);
+  if (r.code) error(r.code, r.arg);
 }
 
 // Creates the miner and prepares the trains, then the reporter with its

@@ -13,8 +13,10 @@
 #include <new>
 
 #include "data/tract.h"
+#include "data/runinput.h"
 #include "data/train.h"
 #include "engine/patspec.h"
+#include "foundation/cmdline.h"
 #include "foundation/realnum.h"
 #include "foundation/tabread.h"
 #include "foundation/tabwrite.h"
@@ -55,19 +57,6 @@ constexpr const char* kErrMsgs[] = {
 static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 31);
 static_assert(-pspcli::ErrUnknown == 30);
 
-// Integers as strtol reads them (decimal, 0x hexadecimal, 0 octal, sign);
-// no digits read 0 and leave `s` where it was.
-long scan_long(const char*& s) {
-  char* end;
-  long v = std::strtol(s, &end, 0);
-  s = end;
-  return v;
-}
-
-// An int option keeps the low 32 bits of what strtol read, as the miner's
-// options do.
-int scan_int(const char*& s) { return static_cast<int>(scan_long(s)); }
-
 // The text option of a letter, or null if the letter takes no text.
 const char** text_option(PspOptions& opts, char letter) {
   switch (letter) {
@@ -80,15 +69,8 @@ const char** text_option(PspOptions& opts, char letter) {
   }
 }
 
-// A text option whose letter ended its argument takes the next argument.
-// Scanning keeps that pending target across calls of scan_cluster.
-struct ScanState {
-  const char** pending = nullptr;
-  int files = 0;
-};
-
 // Reads one option cluster (the text after the "-").
-PspCliResult scan_cluster(PspOptions& opts, ScanState& st, const char* s) {
+PspCliResult scan_cluster(PspOptions& opts, CmdWalk& walk, const char* s) {
   while (*s) {
     char c = *s++;
     switch (c) {
@@ -98,13 +80,13 @@ PspCliResult scan_cluster(PspOptions& opts, ScanState& st, const char* s) {
       case 'A': opts.variant = *s ? *s++ : 0; break;
       case 'g': opts.mthchr = *s ? *s++ : 0; break;
       case 'd': opts.denchr = *s ? *s++ : 0; break;
-      case 'm': opts.zmin = scan_int(s); break;
-      case 'n': opts.zmax = scan_int(s); break;
-      case 's': opts.supp = scan_int(s); break;
-      case 'Z': opts.cpus = scan_int(s); break;
-      case 'c': opts.cnt = scan_long(s); break;
-      case 'i': opts.samples = scan_long(s); break;
-      case 'S': opts.seed = scan_long(s); break;
+      case 'm': opts.zmin = cmd_int(s); break;
+      case 'n': opts.zmax = cmd_int(s); break;
+      case 's': opts.supp = cmd_int(s); break;
+      case 'Z': opts.cpus = cmd_int(s); break;
+      case 'c': opts.cnt = cmd_long(s); break;
+      case 'i': opts.samples = cmd_long(s); break;
+      case 'S': opts.seed = cmd_long(s); break;
       case 'w': opts.width = real_scan(s, &s); break;
       case 'a': opts.tmin = real_scan(s, &s); break;
       case 'z': opts.tmax = real_scan(s, &s); break;
@@ -126,8 +108,7 @@ PspCliResult scan_cluster(PspOptions& opts, ScanState& st, const char* s) {
           r.arg = static_cast<unsigned char>(c);
           return r;
         }
-        if (*s) *text = s;  // the rest of the cluster
-        else st.pending = text;
+        walk.text(text, s);
         return {};
       }
     }
@@ -142,33 +123,21 @@ PspCliResult fail(int code, int arg = 0) {
   return r;
 }
 
-int abs_clamped(int v) { return v >= 0 ? v : v == INT_MIN ? INT_MAX : -v; }
-
 }  // namespace
 
 PspCliResult psp_cli_scan(PspOptions& opts, int argc, const char* const* argv) {
-  ScanState st;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (st.pending) {  // taken verbatim, even when it begins with "-"
-      *st.pending = arg;
-      st.pending = nullptr;
-      continue;
-    }
-    if (arg[0] == '-' && arg[1] != '\0') {
-      PspCliResult r = scan_cluster(opts, st, arg + 1);
-      if (r.code != pspcli::ErrNone || r.help) return r;
-      continue;
-    }
-    const char* name = (arg[0] == '-') ? "" : arg;  // "-": a standard stream
-    switch (st.files++) {
-      case 0: opts.fn_inp = name; break;
-      case 1: opts.fn_out = name; break;
-      default: return fail(pspcli::ErrArgCount);
-    }
-  }
-  opts.text_missing = (st.pending != nullptr);
-  return {};
+  CmdWalk walk;
+  PspCliResult r = cmd_walk<PspCliResult>(
+      walk, argc, argv, [&](const char* cluster) { return scan_cluster(opts, walk, cluster); },
+      [&](int number, const char* name) {
+        switch (number) {
+          case 0: opts.fn_inp = name; return PspCliResult{};
+          case 1: opts.fn_out = name; return PspCliResult{};
+          default: return fail(pspcli::ErrArgCount);
+        }
+      });
+  opts.text_missing = (walk.pending != nullptr);
+  return r;
 }
 
 PspCliResult psp_cli_check(PspOptions& opts) {
@@ -395,42 +364,15 @@ double seconds_since(std::clock_t start) {
   }
 }
 
-// Creates the item base and the reader with the options' character classes,
-// reads the item selection (with -R) and the train file, and sorts the
+// Reads the item selection (with -R) and the train file, and sorts the
 // trains.
 void read_input(const PspOptions& opts) {
-  ibase = ib_create(0, 0);
-  if (!ibase) error(pspcli::ErrNoMemory);
-  tread = trd_create();
-  if (!tread) error(pspcli::ErrNoMemory);
-  trd_allchs(tread, opts.recseps, opts.fldseps, opts.blanks, "", opts.comment);
+  const RunInput in{opts.recseps, opts.fldseps, opts.blanks, opts.comment,
+                    opts.fn_sel,  opts.fn_inp,  opts.rdmode};
+  const RunInputResult r = read_run_input(in, ibase, tread, trnset);
+  if (r.code) error(r.code, r.arg);
 
-  if (opts.fn_sel) {
-    const std::clock_t start = std::clock();
-    if (trd_open(tread, nullptr, opts.fn_sel) != 0) error(pspcli::ErrFileOpen, tread->name);
-    std::fprintf(stderr, "reading %s ... ", tread->name);
-    const int items = ib_readsel(ibase, tread);
-    if (items < 0) error(-items, ib_errmsg(ibase, nullptr, 0));
-    trd_close(tread);
-    std::fprintf(stderr, "[%d item(s)]", items);
-    std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
-  }
-
-  trnset = tns_create(ibase);
-  if (!trnset) error(pspcli::ErrNoMemory);
-  std::clock_t start = std::clock();
-  if (trd_open(tread, nullptr, opts.fn_inp) != 0) error(pspcli::ErrFileOpen, tread->name);
-  std::fprintf(stderr, "reading %s ... ", tread->name);
-  const int r = tns_read(trnset, tread, opts.rdmode);
-  if (r < 0) error(-r, tns_errmsg(trnset, nullptr, 0));
-  trd_delete(tread, 1);
-  tread = nullptr;
-  std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
-  std::fprintf(stderr, " done [%.2fs].", seconds_since(start));
-  if (trnset->cnt < 1 || trnset->total == 0) error(pspcli::ErrNoItems);
-  std::fputc('\n', stderr);
-
-  start = std::clock();
+  const std::clock_t start = std::clock();
   std::fprintf(stderr, "sorting events in trains ... ");
   tns_sort(trnset, 1);
   std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);

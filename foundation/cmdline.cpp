@@ -1,0 +1,15 @@
+#include "foundation/cmdline.h"
+
+#include <climits>
+#include <cstdlib>
+
+long cmd_long(const char*& s) {
+  char* end;
+  long v = std::strtol(s, &end, 0);
+  s = end;
+  return v;
+}
+
+int cmd_int(const char*& s) { return static_cast<int>(cmd_long(s)); }
+
+int abs_clamped(int v) { return v >= 0 ? v : v == INT_MIN ? INT_MAX : -v; }
