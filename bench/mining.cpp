@@ -11,16 +11,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "data/tract.h"
-#include "data/train.h"
-#include "engine/report.h"
-#include "engine/velspar.h"
-#include "recording.h"
+#include "mine_run.h"
 
 // Heap accounting: the C library's allocation functions replaced by ones
 // that track the bytes in use and their high-water mark.
@@ -87,14 +80,8 @@ int posix_memalign(void** out, size_t align, size_t n) noexcept {
 
 namespace {
 
-struct Variant {
-  const char* name;
-  int variant;
-  int mode;
-};
-
 constexpr int kDefaultMode = MinerPrunePex | MinerSortTrains;
-const Variant kVariants[] = {
+const MineVariant kVariants[] = {
     {"basic", VariantBasic, kDefaultMode},
     {"basic-x", VariantBasic, MinerSortTrains},
     {"filter", VariantFilter, kDefaultMode},
@@ -118,68 +105,23 @@ const Scale kScales[] = {
 };
 
 constexpr double kWidth = 0.003;
-constexpr int kSupport = 3;
-
-struct Recording {
-  ItemBase* base = nullptr;
-  TrainSet* tns = nullptr;
-  size_t events = 0;
-};
-
-Recording load(const RecordingParams& p) {
-  Recording rec;
-  rec.base = ib_create(0, 0);
-  rec.tns = tns_create(rec.base);
-  if (!rec.base || !rec.tns) std::abort();
-  auto trains = make_recording(p);
-  for (size_t i = 0; i < trains.size(); ++i) {
-    if (ib_add(rec.base, neuron_name(int(i)).c_str()) != int(i)) std::abort();
-    Train* t = trn_create(int(i), trains[i].data(), int(trains[i].size()));
-    if (!t || tns_add(rec.tns, t) != 0) std::abort();
-    rec.events += trains[i].size();
-  }
-  return rec;
-}
-
-// One run as the miner program does it, without an output file. Returns
-// the number of patterns, or -1 when mining failed.
-long mine_once(Recording& rec, const Variant& v, double width, benchmark::State* state) {
-  Miner* m = vsp_create(TargetClosed, 2, INT_MAX, v.variant, v.mode, width, kSupport);
-  if (!m || vsp_data(m, rec.tns, 0) != 0) std::abort();
-  ItemSetReporter* r = isr_createx(rec.base, rec.tns->cnt);
-  if (!r || vsp_report(m, r) != 0 || isr_open(r, nullptr, nullptr) != 0 || isr_setup(r) != 0) std::abort();
-  if (state) state->ResumeTiming();
-  int res = vsp_mine(m);
-  if (state) state->PauseTiming();
-  long found = res < 0 ? -1 : long(r->repcnt);
-  isr_delete(r, 0);
-  vsp_delete(m, 0);
-  return found;
-}
 
 // Heap kilobytes that one run holds at most beyond what was in use before.
-long run_peak_kb(Recording& rec, const Variant& v, double width) {
+long run_peak_kb(Recording& rec, const MineTarget& k, const MineVariant& v) {
   long before = heap_live.load();
   heap_peak.store(before);
-  mine_once(rec, v, width, nullptr);
+  mine_once(rec, k, v, nullptr);
   return (heap_peak.load() - before) / 1024;
 }
 
-void BM_MineClosed(benchmark::State& state, Variant v, Scale s) {
+void BM_MineClosed(benchmark::State& state, MineVariant v, Scale s) {
   RecordingParams p;
   p.trains *= s.trains_factor;
   p.rate *= s.rate_factor;
-  double width = kWidth * s.width_factor;
-  Recording rec = load(p);
-  long found = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    found = mine_once(rec, v, width, &state);
-    state.ResumeTiming();
-  }
-  state.counters["patterns"] = double(found);
-  state.counters["events"] = double(rec.events);
-  state.counters["peak_kB"] = double(run_peak_kb(rec, v, width));
+  const MineTarget k{TargetClosed, kWidth * s.width_factor};
+  Recording rec = load_recording(p);
+  time_mining(state, rec, k, v);
+  state.counters["peak_kB"] = double(run_peak_kb(rec, k, v));
   tns_delete(rec.tns, 1);
 }
 
@@ -190,9 +132,5 @@ int main(int argc, char** argv) {
     for (const auto& v : kVariants)
       benchmark::RegisterBenchmark((std::string("closed/") + v.name + "/" + s.name).c_str(), BM_MineClosed, v, s)
           ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return run_benchmarks(argc, argv);
 }

@@ -155,6 +155,27 @@ int rec_basic(Miner* m, Train** set, int k, int npex, int nexc, Train** cands, i
   return report_unless_extended(m, set, k + npex, nexc, s, e);
 }
 
+// ---- filtering and repository variants ----
+
+// One candidate extension of a filtering or repository level: the windows of
+// the extended set and its cut-down trains, packed into the child block from
+// its start on (*cursor: where the packing ended), and its support in
+// *t; false when it cannot be frequent. w is the window width.
+bool extend(Miner* m, ProjFrame* frame, ProjFrame* child, int k, Train* cand, double w, void** cursor,
+            int* t) {
+  if (trn_isect(child->ivs, frame->ivs, cand, w) < m->supp) return false;
+  frame->trains[k] = cand;
+  *cursor = child->mem;
+  if (tna_filter(child->trains, frame->trains, k + 1, child->ivs, m->supp, cursor) < 0) return false;
+  *t = count(m, child->trains, k + 1);
+  return *t >= m->supp;
+}
+
+// The bytes of the child block packed up to cursor.
+void set_memsize(ProjFrame* child, void* cursor) {
+  child->memsize = static_cast<size_t>(static_cast<char*>(cursor) - static_cast<char*>(child->mem));
+}
+
 // ---- filtering variant ----
 
 int rec_filter(Miner* m, ProjFrame* frame, int k, int npex, int nexc, int ncands, int s) {
@@ -179,12 +200,9 @@ int rec_filter(Miner* m, ProjFrame* frame, int k, int npex, int nexc, int ncands
     double w = std::fabs(m->width);
     for (int i = ncands - 1; i >= 0; --i) {
       Train* cand = frame->cands[i];
-      if (trn_isect(child->ivs, frame->ivs, cand, w) < m->supp) continue;
-      frame->trains[k] = cand;
-      void* cursor = child->mem;
-      if (tna_filter(child->trains, frame->trains, k + 1, child->ivs, m->supp, &cursor) < 0) continue;
-      int t = count(m, child->trains, k + 1);
-      if (t < m->supp) continue;
+      void* cursor;
+      int t;
+      if (!extend(m, frame, child, k, cand, w, &cursor, &t)) continue;
       if (t >= g) {
         m->pex[npex++] = cand;
         continue;
@@ -197,7 +215,7 @@ int rec_filter(Miner* m, ProjFrame* frame, int k, int npex, int nexc, int ncands
       }
       int nx = tna_reduce(child->excl, frame->excl, j, child->ivs, m->supp, &cursor);
       int nc = tna_reduce(child->cands, frame->cands, i, child->ivs, m->supp, &cursor);
-      child->memsize = static_cast<size_t>(static_cast<char*>(cursor) - static_cast<char*>(child->mem));
+      set_memsize(child, cursor);
       r = rec_filter(m, child, k + 1, npex, nx, nc, t);
       isr_remove(rep, 1);
       if (r < 0) {
@@ -235,17 +253,14 @@ int rec_cmrepo(Miner* m, ProjFrame* frame, int k, int ncands) {
   // order, which the reporter's own repository relies on.
   for (int i = ncands - 1; i >= 0; --i) {
     Train* cand = frame->cands[i];
-    if (trn_isect(child->ivs, frame->ivs, cand, w) < m->supp) continue;
-    frame->trains[k] = cand;
-    void* cursor = child->mem;
-    if (tna_filter(child->trains, frame->trains, k + 1, child->ivs, m->supp, &cursor) < 0) continue;
-    int t = count(m, child->trains, k + 1);
-    if (t < m->supp) continue;
+    void* cursor;
+    int t;
+    if (!extend(m, frame, child, k, cand, w, &cursor, &t)) continue;
     r = isr_addnc(rep, cand->item, t);
     if (r < 0) break;
     if (rep->cnt < rep->xmax) {
       int nc = tna_reduce(child->cands, frame->cands, i, child->ivs, m->supp, &cursor);
-      child->memsize = static_cast<size_t>(static_cast<char*>(cursor) - static_cast<char*>(child->mem));
+      set_memsize(child, cursor);
       if (nc > 0) r = rec_cmrepo(m, child, k + 1, nc);
     }
     if (r >= 0) r = m->callback ? m->callback(m, -1) : isr_report(rep);

@@ -148,7 +148,7 @@ int rec_seqbasic(Miner* m, Train** pattern, int d, Train** cands, int ncands, in
   return isr_report(r);
 }
 
-// --- filtering variant ---
+// --- filtering and repository variants ---
 
 // One candidate extension of a filtering or repository level: the windows of
 // the extended pattern and its cut-down trains in the child block, and its
@@ -169,72 +169,45 @@ void set_memsize(ProjFrame* child, void* mem) {
   child->memsize = size_t(static_cast<char*>(mem) - static_cast<char*>(child->mem));
 }
 
-int rec_seqfilter(Miner* m, ProjFrame* f, int d, int ncands, int s) {
-  if (search_aborted()) return -1;
-  ItemSetReporter* r = m->reporter;
-  const double w = abs_width(m);
-  int maxext = 0, res = 0;
-  if (ncands > 0 && r->cnt < r->xmax) {
-    ProjFrame* child = child_create(m, f, d, ncands, clomax(m));
-    if (!child) return -1;
-    for (int i = 0; i < ncands; ++i) {
-      Train* c = f->cands[i];
-      void* mem;
-      int t;
-      if (!extend(m, f, child, d, c, &mem, &t)) continue;
-      res = isr_addnc(r, c->item, t);
-      if (res < 0) break;
-      int old = m->first[c->item];
-      if (old < 0) m->first[c->item] = d;
-      int n = clomax(m) ? tna_seqred(child->cands, f->cands, ncands, child->ivs, m->supp, 1, w, &mem)
-                        : tna_seqredx(child->cands, f->cands, ncands, child->ivs, m->supp, m->first,
-                                      w, child->trains, &mem);
-      set_memsize(child, mem);
-      res = rec_seqfilter(m, child, d + 1, n, t);
-      isr_remove(r, 1);
-      m->first[c->item] = old;
-      if (res < 0) break;
-      maxext = std::max(maxext, t);
-    }
-    frame_delete(child);
-    if (res < 0) return res;
+// The two kinds of ordered patterns, and the two variants that cut the
+// trains down level by level.
+enum class Kind { Sequence, Permutation };
+enum class Search { Filtering, Repository };
+
+// Marks candidate c (index i) as the pattern's new element at position d
+// for the search below it: a partial permutation takes it out of the
+// level's candidates, a general sequence records the item's first position
+// when the item is new to the pattern. Returns what give_back needs.
+template <Kind K>
+int take(Miner* m, ProjFrame* f, int i, Train* c, int d) {
+  if constexpr (K == Kind::Permutation) {
+    f->cands[i] = nullptr;
+    return 0;
+  } else {
+    const int old = m->first[c->item];
+    if (old < 0) m->first[c->item] = d;
+    return old;
   }
-  if (clomax(m) && seqclomax(m, f->trains, d, f->cands, ncands, s, maxext) == 0) return res;
-  return isr_report(r);
 }
 
-int rec_pmtfilter(Miner* m, ProjFrame* f, int d, int ncands, int s) {
-  if (search_aborted()) return -1;
-  ItemSetReporter* r = m->reporter;
-  const double w = abs_width(m);
-  int maxext = 0, res = 0;
-  if (ncands > 0 && r->cnt < r->xmax) {
-    ProjFrame* child = child_create(m, f, d, ncands, false);
-    if (!child) return -1;
-    for (int i = 0; i < ncands; ++i) {
-      Train* c = f->cands[i];
-      void* mem;
-      int t;
-      if (!extend(m, f, child, d, c, &mem, &t)) continue;
-      res = isr_addnc(r, c->item, t);
-      if (res < 0) break;
-      f->cands[i] = nullptr;
-      int n = tna_seqred(child->cands, f->cands, ncands, child->ivs, m->supp, clomax(m), w, &mem);
-      set_memsize(child, mem);
-      res = rec_pmtfilter(m, child, d + 1, n, t);
-      f->cands[i] = c;
-      isr_remove(r, 1);
-      if (res < 0) break;
-      maxext = std::max(maxext, t);
-    }
-    frame_delete(child);
-    if (res < 0) return res;
-  }
-  if (clomax(m) && seqclomax(m, f->trains, d, f->cands, ncands, s, maxext) == 0) return res;
-  return isr_report(r);
+// Undoes take for candidate c (index i); old is take's result.
+template <Kind K>
+void give_back(Miner* m, ProjFrame* f, int i, Train* c, int old) {
+  if constexpr (K == Kind::Permutation) f->cands[i] = c;
+  else m->first[c->item] = old;
 }
 
-// --- repository variant ---
+// The candidates of the child level cut down to its windows, packed at *mem
+// (advanced). With by_first a candidate whose item is already in the pattern
+// shares the pattern's cut-down train (the first-position map says which);
+// else every candidate is cut down on its own, by the before-start rule for
+// closed and maximal targets.
+int reduce(Miner* m, ProjFrame* f, ProjFrame* child, int ncands, bool by_first, void** mem) {
+  const double w = abs_width(m);
+  return by_first ? tna_seqredx(child->cands, f->cands, ncands, child->ivs, m->supp, m->first, w,
+                                child->trains, mem)
+                  : tna_seqred(child->cands, f->cands, ncands, child->ivs, m->supp, clomax(m), w, mem);
+}
 
 // The pattern goes to the repository (closed and maximal targets) or
 // straight to the reporter.
@@ -248,76 +221,63 @@ bool projecting(const Miner* m) { return m->cmx && !(m->mode & RepoSingleTree); 
 
 constexpr size_t kRepoListBlock = 0x100000;  // bytes per block of the list/array repository
 
-int rec_seqrepo(Miner* m, ProjFrame* f, int d, int ncands) {
+// One level of the filtering or the repository variant. The filtering
+// variant tests closedness and maximality itself (s: the pattern's
+// support); the repository variant hands every pattern on and ignores s.
+template <Kind K, Search S>
+int rec_project(Miner* m, ProjFrame* f, int d, int ncands, int s) {
+  constexpr bool perm = K == Kind::Permutation;
+  constexpr bool repo = S == Search::Repository;
   if (search_aborted()) return -1;
   ItemSetReporter* r = m->reporter;
-  const double w = abs_width(m);
+  // Closed and maximal general sequences in the filtering variant keep the
+  // events that an insertion in front of the pattern needs: their candidates
+  // are cut down on their own, and the child has room for one more train.
+  const bool front = !perm && !repo && clomax(m);
+  const bool by_first = !perm && !front;
+  const bool project = repo && projecting(m);
   int maxext = 0, res = 0;
   if (ncands > 0 && r->cnt < r->xmax) {
-    ProjFrame* child = child_create(m, f, d, ncands, false);
+    ProjFrame* child = child_create(m, f, d, ncands, front);
     if (!child) return -1;
     for (int i = 0; i < ncands; ++i) {
       Train* c = f->cands[i];
       void* mem;
       int t;
       if (!extend(m, f, child, d, c, &mem, &t)) continue;
-      maxext = std::max(maxext, t);
       res = isr_addnc(r, c->item, t);
       if (res < 0) break;
-      if (projecting(m) && (res = cmx_add(m->cmx, c->item)) < 0) {
+      if (project && (res = cmx_add(m->cmx, c->item)) < 0) {
         isr_remove(r, 1);
         break;
       }
-      int old = m->first[c->item];
-      if (old < 0) m->first[c->item] = d;
-      int n = tna_seqredx(child->cands, f->cands, ncands, child->ivs, m->supp, m->first, w,
-                          child->trains, &mem);
+      const int old = take<K>(m, f, i, c, d);
+      int n = reduce(m, f, child, ncands, by_first, &mem);
       set_memsize(child, mem);
-      res = rec_seqrepo(m, child, d + 1, n);
+      res = rec_project<K, S>(m, child, d + 1, n, t);
       isr_remove(r, 1);
-      if (projecting(m)) cmx_remove(m->cmx, 1);
-      m->first[c->item] = old;
+      if (project) cmx_remove(m->cmx, 1);
+      give_back<K>(m, f, i, c, old);
       if (res < 0) break;
+      maxext = std::max(maxext, t);
     }
     frame_delete(child);
     if (res < 0) return res;
   }
-  return hand_on(m, maxext);
+  if constexpr (repo) {
+    return hand_on(m, maxext);
+  } else {
+    if (clomax(m) && seqclomax(m, f->trains, d, f->cands, ncands, s, maxext) == 0) return res;
+    return isr_report(r);
+  }
 }
 
-int rec_pmtrepo(Miner* m, ProjFrame* f, int d, int ncands) {
-  if (search_aborted()) return -1;
-  ItemSetReporter* r = m->reporter;
-  const double w = abs_width(m);
-  int maxext = 0, res = 0;
-  if (ncands > 0 && r->cnt < r->xmax) {
-    ProjFrame* child = child_create(m, f, d, ncands, false);
-    if (!child) return -1;
-    for (int i = 0; i < ncands; ++i) {
-      Train* c = f->cands[i];
-      void* mem;
-      int t;
-      if (!extend(m, f, child, d, c, &mem, &t)) continue;
-      maxext = std::max(maxext, t);
-      res = isr_addnc(r, c->item, t);
-      if (res < 0) break;
-      if (projecting(m) && (res = cmx_add(m->cmx, c->item)) < 0) {
-        isr_remove(r, 1);
-        break;
-      }
-      f->cands[i] = nullptr;
-      int n = tna_seqred(child->cands, f->cands, ncands, child->ivs, m->supp, clomax(m), w, &mem);
-      set_memsize(child, mem);
-      res = rec_pmtrepo(m, child, d + 1, n);
-      f->cands[i] = c;
-      isr_remove(r, 1);
-      if (projecting(m)) cmx_remove(m->cmx, 1);
-      if (res < 0) break;
-    }
-    frame_delete(child);
-    if (res < 0) return res;
-  }
-  return hand_on(m, maxext);
+// The search from the root frame and its ncands candidates, for the miner's
+// kind of pattern.
+template <Search S>
+int rec_root(Miner* m, ProjFrame* root, int ncands) {
+  return permutations(m) ? rec_project<Kind::Permutation, S>(m, root, 0, ncands, INT_MAX)
+                         : rec_project<Kind::Sequence, S>(m, root, 0, ncands, INT_MAX);
 }
 
 }  // namespace
@@ -381,8 +341,7 @@ int vsp_seqfilter(Miner* m) {
     m->xstack = reinterpret_cast<Train**>(extra);
     m->iters = read_positions(extra + L);
     res = 0;
-    if (b > 0)
-      res = m->first ? rec_seqfilter(m, root, 0, b, INT_MAX) : rec_pmtfilter(m, root, 0, b, INT_MAX);
+    if (b > 0) res = rec_root<Search::Filtering>(m, root, b);
   }
   frame_delete(root);
   std::free(m->first);
@@ -418,7 +377,7 @@ int vsp_seqrepo(Miner* m) {
   }
   if (root) {
     m->iters = read_positions(extra);
-    if (b > 0) res = permutations(m) ? rec_pmtrepo(m, root, 0, b) : rec_seqrepo(m, root, 0, b);
+    if (b > 0) res = rec_root<Search::Repository>(m, root, b);
   }
   frame_delete(root);
   if (res >= 0 && m->cmx) res = cms_report(m->cmx->levels[0], m->reporter);

@@ -45,6 +45,17 @@ std::string describe(const Variant& v, const MineParams& p) {
          ".." + std::to_string(p.zmax);
 }
 
+// The default parameters for target, with the variant's flags added, on a
+// window of width 0.
+MineParams params_for(const Variant& v, int target) {
+  MineParams p;
+  p.target = target;
+  p.variant = v.variant;
+  p.mode |= v.mode;
+  p.width = 0;
+  return p;
+}
+
 TrainData identical_trains() {
   std::vector<double> ev = {1, 2, 3, 4, 5};
   return {{"a", "b", "c"}, {ev, ev, ev}};
@@ -52,13 +63,9 @@ TrainData identical_trains() {
 
 TEST(ItemSetSearch, ThreeIdenticalTrainsGiveOneClosedSetAndSevenFrequentOnes) {
   for (const auto& v : kVariants) {
-    MineParams p;
-    p.variant = v.variant;
-    p.mode |= v.mode;
-    p.width = 0;
+    MineParams p = params_for(v, TargetClosed);
     p.supp = 2;
     p.zmin = 1;
-    p.target = TargetClosed;
     EXPECT_EQ(mine_patterns(identical_trains(), p), (std::vector<Found>{{{"a", "b", "c"}, 5}})) << v.name;
     p.target = TargetMaximal;
     EXPECT_EQ(mine_patterns(identical_trains(), p), (std::vector<Found>{{{"a", "b", "c"}, 5}})) << v.name;
@@ -220,11 +227,7 @@ TEST(ItemSetSearch, ListRepositoryWritesAfterTheSearch) {
 TEST(ItemSetSearch, CandidatesNeedTheMinimumSupportOfEvents) {
   TrainData d{{"a", "b", "c"}, {{1, 2, 3}, {1, 2, 3}, {1, 2}}};
   for (const auto& v : kVariants) {
-    MineParams p;
-    p.target = TargetFrequent;
-    p.variant = v.variant;
-    p.mode |= v.mode;
-    p.width = 0;
+    MineParams p = params_for(v, TargetFrequent);
     p.supp = 3;  // a and b have exactly 3 events and are kept, c is never a candidate
     EXPECT_EQ(mine_patterns(d, p), (std::vector<Found>{{{"a"}, 3}, {{"a", "b"}, 3}, {{"b"}, 3}})) << v.name;
   }
@@ -251,11 +254,7 @@ TEST(ItemSetSearch, SizeLimitsKeepTheClosureTests) {
   TrainData d{{"a", "b", "c", "d"}, {ev, ev, ev, {1, 2}}};
   for (const auto& v : kVariants) {
     for (int target : kTargets) {
-      MineParams p;
-      p.target = target;
-      p.variant = v.variant;
-      p.mode |= v.mode;
-      p.width = 0;
+      MineParams p = params_for(v, target);
       p.zmin = 1;
       p.zmax = 2;
       EXPECT_EQ(mine_patterns(d, p), brute_force(d, p)) << describe(v, p);
@@ -270,11 +269,7 @@ TEST(ItemSetSearch, AFailingReportEndsTheSearchAndUnwinds) {
   TrainData d = random_trains(rng);
   d.events[0] = d.events[1] = d.events[2] = {1, 2, 3};
   for (const auto& v : kVariants) {
-    MineParams p;
-    p.target = TargetFrequent;
-    p.variant = v.variant;
-    p.mode |= v.mode;
-    p.width = 0;
+    const MineParams p = params_for(v, TargetFrequent);
     MiningRun run(d, p);
     ASSERT_TRUE(run.prepare());
     ASSERT_EQ(isr_addpsp(run.reporter, nullptr), 0);
@@ -291,11 +286,8 @@ TEST(ItemSetSearch, AFailingPushUnwindsEveryLevel) {
   TrainData d{{"a", "b"}, {{1, 2, 3, 4}, {1, 2, 3, 4}}};
   for (const auto& v : kVariants) {
     for (int target : kTargets) {
-      MineParams p;
-      p.target = target;
-      p.variant = v.variant;
+      MineParams p = params_for(v, target);
       p.mode = MinerSortTrains | v.mode;  // no pruning: every train is pushed
-      p.width = 0;
       MiningRun run(d, p);
       const double ev[] = {1, 2, 3, 4, 5};
       Train* t = trn_create(5, ev, 5);  // a slot beyond the item base's items

@@ -244,6 +244,29 @@ std::string line_of(unsigned set, int s, int items, bool descending) {
   return line + info;
 }
 
+// The frequent sets of db over n items that keep(set, s) accepts, as the
+// reporter writes them (items descending), sorted.
+template <class Keep>
+std::vector<std::string> expected_lines(const Database& db, int n, int minsupp, Keep keep) {
+  std::vector<std::string> want;
+  for (unsigned set = 1; set < 1u << n; set++) {
+    const int s = db.support(set);
+    if (s < minsupp) continue;
+    if (keep(set, s)) want.push_back(line_of(set, s, n, true));
+  }
+  std::sort(want.begin(), want.end());
+  return want;
+}
+
+// The lines of a text, sorted.
+std::vector<std::string> sorted_lines(const std::string& text) {
+  std::vector<std::string> got;
+  for (size_t p = 0, q; (q = text.find('\n', p)) != std::string::npos; p = q + 1)
+    got.push_back(text.substr(p, q - p));
+  std::sort(got.begin(), got.end());
+  return got;
+}
+
 // The repository variant's search: items in descending order, extensions
 // tried in descending order, each pattern reported after its extensions.
 void closed_search(ItemSetReporter* r, const Database& db, unsigned set, int last, int minsupp) {
@@ -270,26 +293,18 @@ TEST(ReportPattern, OwnRepositoryReportsClosedAndMaximalSets) {
       EXPECT_TRUE(r->mode & ReportModeNoExpand);
       ASSERT_EQ(isr_setup(r.get()), 0);
       closed_search(r.get(), db, 0, n, minsupp);
-      // Brute force, in the reporter's order of lines.
-      std::vector<std::string> want;
-      for (unsigned set = 1; set < 1u << n; set++) {
-        const int s = db.support(set);
-        if (s < minsupp) continue;
+      // Brute force: no single item extends a closed set at its support, nor a
+      // maximal one at the minimum support.
+      const std::vector<std::string> want = expected_lines(db, n, minsupp, [&](unsigned set, int s) {
         bool keep = true;
         for (int i = 0; i < n && keep; i++) {
           if (set & 1u << i) continue;
           const int t = db.support(set | 1u << i);
           keep = target == ReportTargetClosed ? t < s : t < minsupp;
         }
-        if (keep) want.push_back(line_of(set, s, n, true));
-      }
-      std::vector<std::string> got;
-      const std::string text = r.text();
-      for (size_t p = 0, q; (q = text.find('\n', p)) != std::string::npos; p = q + 1)
-        got.push_back(text.substr(p, q - p));
-      std::sort(want.begin(), want.end());
-      std::sort(got.begin(), got.end());
-      EXPECT_EQ(got, want) << "target " << target << " seed " << seed;
+        return keep;
+      });
+      EXPECT_EQ(sorted_lines(r.text()), want) << "target " << target << " seed " << seed;
       EXPECT_EQ(r->repcnt, want.size());
     }
   }
@@ -324,22 +339,14 @@ TEST(ReportPattern, GeneratorTableKeepsOnlyGenerators) {
       ASSERT_EQ(isr_setup(r.get()), 0);
       EXPECT_EQ(isr_addpex(r.get(), 0), -1);
       generator_search(r.get(), db, 0, n, minsupp);
-      std::vector<std::string> want;
-      for (unsigned set = 1; set < 1u << n; set++) {
-        const int s = db.support(set);
-        if (s < minsupp) continue;
+      // Brute force: every subset with one item less has a larger support.
+      const std::vector<std::string> want = expected_lines(db, n, minsupp, [&](unsigned set, int s) {
         bool gen = true;
         for (int i = 0; i < n && gen; i++)
           if (set & 1u << i) gen = db.support(set & ~(1u << i)) > s;
-        if (gen) want.push_back(line_of(set, s, n, true));
-      }
-      std::vector<std::string> got;
-      const std::string text = r.text();
-      for (size_t p = 0, q; (q = text.find('\n', p)) != std::string::npos; p = q + 1)
-        got.push_back(text.substr(p, q - p));
-      std::sort(want.begin(), want.end());
-      std::sort(got.begin(), got.end());
-      EXPECT_EQ(got, want) << "mode " << mode << " seed " << seed;
+        return gen;
+      });
+      EXPECT_EQ(sorted_lines(r.text()), want) << "mode " << mode << " seed " << seed;
     }
   }
 }

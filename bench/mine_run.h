@@ -1,0 +1,97 @@
+// One mining run on the synthetic recording (recording.h), timed as the
+// miner program would do it without an output file, for the mining
+// benchmarks. A Recording's base and trains are the caller's, freed with
+// tns_delete(tns, 1); every run creates and frees its own miner and reporter.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "data/tract.h"
+#include "data/train.h"
+#include "engine/report.h"
+#include "engine/velspar.h"
+#include "recording.h"
+
+// A search variant with its mode flags, as given on the command line.
+struct MineVariant {
+  const char* name;
+  int variant;
+  int mode;
+};
+
+// What one run mines: the pattern target and the window width.
+struct MineTarget {
+  int target;
+  double width;
+};
+
+constexpr int kMineSupport = 3;
+
+struct Recording {
+  ItemBase* base = nullptr;
+  TrainSet* tns = nullptr;
+  size_t events = 0;
+};
+
+// The recording of p as one train per neuron, item i named neuron_name(i).
+inline Recording load_recording(const RecordingParams& p) {
+  Recording rec;
+  rec.base = ib_create(0, 0);
+  rec.tns = tns_create(rec.base);
+  if (!rec.base || !rec.tns) std::abort();
+  auto trains = make_recording(p);
+  for (size_t i = 0; i < trains.size(); ++i) {
+    if (ib_add(rec.base, neuron_name(int(i)).c_str()) != int(i)) std::abort();
+    Train* t = trn_create(int(i), trains[i].data(), int(trains[i].size()));
+    if (!t || tns_add(rec.tns, t) != 0) std::abort();
+    rec.events += trains[i].size();
+  }
+  return rec;
+}
+
+// One run, patterns of at least two items at minimum support kMineSupport;
+// with a state only the search is timed. Returns the number of patterns, or
+// -1 when mining failed.
+inline long mine_once(Recording& rec, const MineTarget& k, const MineVariant& v, benchmark::State* state) {
+  Miner* m = vsp_create(k.target, 2, INT_MAX, v.variant, v.mode, k.width, kMineSupport);
+  if (!m || vsp_data(m, rec.tns, 0) != 0) std::abort();
+  // A general sequence can be longer than the number of trains.
+  int room = rec.tns->cnt;
+  if (k.target & TargetSequences) room = tns_maxseq(rec.tns, std::fabs(k.width)) + 1;
+  ItemSetReporter* r = isr_createx(rec.base, room);
+  if (!r || vsp_report(m, r) != 0 || isr_open(r, nullptr, nullptr) != 0 || isr_setup(r) != 0) std::abort();
+  if (state) state->ResumeTiming();
+  int res = vsp_mine(m);
+  if (state) state->PauseTiming();
+  long found = res < 0 ? -1 : long(r->repcnt);
+  isr_delete(r, 0);
+  vsp_delete(m, 0);
+  return found;
+}
+
+// The benchmark loop: one timed run per iteration. Sets the counters
+// "patterns" (found by the last run) and "events" (of the recording).
+inline void time_mining(benchmark::State& state, Recording& rec, const MineTarget& k, const MineVariant& v) {
+  long found = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    found = mine_once(rec, k, v, &state);
+    state.ResumeTiming();
+  }
+  state.counters["patterns"] = double(found);
+  state.counters["events"] = double(rec.events);
+}
+
+// Runs the registered benchmarks with the command line's options; 1 when an
+// option is not known.
+inline int run_benchmarks(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
