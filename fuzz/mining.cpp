@@ -351,13 +351,13 @@ void check_patterns(const Outcome& out, const VelsparOptions& o) {
     stats += line;
   }
   FUZZ_CHECK(out.stats == stats, "statistics\n%s\nexpected\n%s", out.stats.c_str(), stats.c_str());
-  std::string spec;
+  std::string want;
   for (const auto& [cell, n] : cells) {
     char line[96];
     std::snprintf(line, sizeof line, "%d %d %g\n", cell.first, cell.second, static_cast<double>(n));
-    spec += line;
+    want += line;
   }
-  FUZZ_CHECK(out.spectrum == spec, "spectrum\n%s\nexpected\n%s", out.spectrum.c_str(), spec.c_str());
+  FUZZ_CHECK(out.spectrum == want, "spectrum\n%s\nexpected\n%s", out.spectrum.c_str(), want.c_str());
 }
 
 // The patterns as sorted keys with their supports.
