@@ -47,7 +47,11 @@ int resize(PatSpec* p, int size, int supp) {
     auto* rows = static_cast<PatSpecRow*>(
         std::realloc(p->rows, static_cast<size_t>(top + 1) * sizeof(PatSpecRow)));
     if (!rows) return -1;
-    for (int64_t k = std::max<int64_t>(int64_t{p->cur} + 1, 0); k <= top; k++)
+    // A first row array is empty throughout, the rows below the smallest
+    // size too; later only the rows above `cur` are new (clearing resets
+    // the rows up to the old `cur` itself).
+    const int64_t first = p->rows ? std::max<int64_t>(int64_t{p->cur} + 1, 0) : 0;
+    for (int64_t k = first; k <= top; k++)
       rows[k] = kEmptyRow;
     p->rows = rows;
     p->cur = static_cast<int>(top);

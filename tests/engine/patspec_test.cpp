@@ -83,6 +83,29 @@ TEST(PatSpec, RowsGrowByBlocksUpToTheLargestSize) {
   EXPECT_EQ(small->cur, 10);
 }
 
+// Every row of the row array is a copy of the empty row until it is
+// counted, the rows below the smallest size included (they are never
+// counted, but a reader of the record finds them empty).
+TEST(PatSpec, RowsBelowTheSmallestSizeAreEmpty) {
+  auto expect_empty = [](const PatSpec* p, int k) {
+    const PatSpecRow& row = p->rows[k];
+    EXPECT_EQ(row.min, INT_MAX) << "row " << k;
+    EXPECT_EQ(row.max, INT_MIN) << "row " << k;
+    EXPECT_EQ(row.top, INT_MIN) << "row " << k;
+    EXPECT_EQ(row.sum, 0u) << "row " << k;
+    EXPECT_EQ(row.frqs, nullptr) << "row " << k;
+  };
+  for (int zlo : {1, 3, 30}) {
+    auto p = make(zlo, INT_MAX, 1, INT_MAX);
+    ASSERT_EQ(psp_incfrq(p.get(), zlo + 2, 10, 1), 0);
+    for (int k = 0; k < zlo; k++) expect_empty(p.get(), k);
+    psp_clear(p.get());
+    ASSERT_EQ(psp_incfrq(p.get(), 100, 10, 1), 0);
+    for (int k = 0; k < zlo; k++) expect_empty(p.get(), k);
+    for (int k = zlo; k < 100; k++) expect_empty(p.get(), k);
+  }
+}
+
 TEST(PatSpec, CountsOutsideTheBoundsAreIgnored) {
   auto p = make(2, 5, 3, 50);
   struct Case { int size, supp; };
