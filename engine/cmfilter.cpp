@@ -122,7 +122,8 @@ int cmf_add(PatternFilter* f, const int* items, int n, int supp) {
   size_t len = record_bytes(n);
   PatternFilterBlock* blk = f->head;
   if (static_cast<size_t>(f->hend - blk->free) < len) {
-    if (len < f->blksize / 8) {
+    // Compared as len < blksize / 8 without rounding the eighth down.
+    if (8 * len < f->blksize) {
       PatternFilterBlock* fresh = new_block(f->blksize, f->head);
       if (!fresh) return -1;
       f->head = blk = fresh;

@@ -80,6 +80,30 @@ TEST(PatternFilter, LargeRecordsGetBlocksOfTheirOwn) {
   EXPECT_EQ(f->cnt, 12u);
 }
 
+// The eighth is exact for block sizes that are no multiple of 8: with 4100
+// bytes a record of 512 bytes (126 items) is below it and opens a new
+// regular block when it no longer fits; one of 520 bytes is not.
+TEST(PatternFilter, AnEighthOfAnOddBlockSizeIsNotRoundedDown) {
+  FilterPtr f(cmf_create(4100));
+  std::vector<int> items(127, 1);
+  PatternFilterBlock* first = f->head;
+  // Seven records of 512 bytes leave 500 of the 4084 free bytes.
+  for (int i = 0; i < 7; ++i) ASSERT_EQ(cmf_add(f.get(), items.data(), 126, i), 0);
+  EXPECT_EQ(size_t(f->hend - first->free), 500u);
+  ASSERT_EQ(cmf_add(f.get(), items.data(), 126, 7), 0);
+  EXPECT_NE(f->head, first);
+  EXPECT_EQ(f->head->next, first);
+  // 127 items take 520 bytes: a block of their own behind the current one.
+  PatternFilterBlock* second = f->head;
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(cmf_add(f.get(), items.data(), 126, 8 + i), 0);
+  EXPECT_EQ(size_t(f->hend - second->free), 500u);
+  ASSERT_EQ(cmf_add(f.get(), items.data(), 127, 14), 0);
+  EXPECT_EQ(f->head, second);
+  EXPECT_EQ(used(second->next), sizeof(PatternFilterBlock) + 520);
+  EXPECT_EQ(second->next->next, first);
+  EXPECT_EQ(f->blkcnt, 3u);
+}
+
 // A reporter over the items a, b, c writing into memory.
 class FilterReport : public testing::Test {
  protected:
