@@ -92,7 +92,7 @@ double series(double a, double x) {
   double term = 1.0 / a;
   double sum = term;
   for (int k = 1; k < kMaxTerms; ++k) {
-    term *= x / (a + k);
+    term = term * x / (a + k);
     sum += term;
     if (std::fabs(term) < std::fabs(sum) * kTwoToMinus52) break;
   }
@@ -118,7 +118,7 @@ double contfrac(double a, double x) {
       if (std::fabs(c) < kTiny) c = kTiny;
       r = 1.0 / den;
     }
-    h *= c * r;
+    h = h * c * r;
     if (std::fabs(c * r - 1) < kTwoToMinus52) break;
   }
   return h;

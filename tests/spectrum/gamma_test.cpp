@@ -114,6 +114,62 @@ TEST(Gamma, RegularizedFunctionsAddUpToOneOnBothSidesOfAPlusOne) {
   EXPECT_EQ(GammaQ(2, -1), 1.0);
 }
 
+// The series and the continued fraction step by step in their defining
+// order: each term is the previous one times x, then divided by a + k; the
+// fraction's value is multiplied by c, then by r.
+double stated_series(double a, double x) {
+  double term = 1 / a, sum = term;
+  for (int k = 1; k < 1024; ++k) {
+    term = term * x / (a + k);
+    sum = sum + term;
+    if (std::fabs(term) < std::fabs(sum) * 2.220446049250313e-16) break;
+  }
+  return sum;
+}
+
+double stated_fraction(double a, double x) {
+  const double tiny = 1.0947644252537633e-47;
+  double b = x + 1 - a, r = 1 / b, h = r, c = 1 / tiny;
+  for (int i = 1; i < 1024; ++i) {
+    double an = i * (a - i);
+    b = b + 2;
+    c = b + an / c;
+    double den = b + an * r;
+    if (std::fabs(den) < tiny) {
+      if (std::fabs(c) < tiny) break;
+      r = 1 / tiny;
+    } else {
+      if (std::fabs(c) < tiny) c = tiny;
+      r = 1 / den;
+    }
+    h = h * c * r;
+    if (std::fabs(c * r - 1) < 2.220446049250313e-16) break;
+  }
+  return h;
+}
+
+TEST(Gamma, IncompleteFunctionsKeepTheirOrderOfOperations) {
+  // Regrouping the products changes the last bits: GammaP(140, 139) and
+  // GammaP(152, 153) were each off by a few units in the last place.
+  const double points[][2] = {{140, 139},   {152, 153},  {16.4, 17.4}, {149.5, 150.5},
+                              {184.5, 183.5}, {52.8, 53.8}, {17.5, 18.5}, {3.3, 0.7},
+                              {7.25, 30},    {0.5, 2.5},  {60, 20},     {60, 100}};
+  for (const auto& pt : points) {
+    const double a = pt[0], x = pt[1];
+    const double f = std::exp(a * std::log(x) - x - logGamma(a));
+    const double g = std::exp(a * std::log(x) - x);
+    if (x < a + 1) {
+      EXPECT_EQ(GammaP(a, x), f * stated_series(a, x)) << a << " " << x;
+      EXPECT_EQ(GammaQ(a, x), 1 - f * stated_series(a, x)) << a << " " << x;
+      EXPECT_EQ(lowerGamma(a, x), g * stated_series(a, x)) << a << " " << x;
+    } else {
+      EXPECT_EQ(GammaP(a, x), 1 - f * stated_fraction(a, x)) << a << " " << x;
+      EXPECT_EQ(GammaQ(a, x), f * stated_fraction(a, x)) << a << " " << x;
+      EXPECT_EQ(upperGamma(a, x), g * stated_fraction(a, x)) << a << " " << x;
+    }
+  }
+}
+
 TEST(Gamma, DensityOfTheGammaDistribution) {
   EXPECT_EQ(Gammapdf(0, 1, 4.0), 0.25);
   EXPECT_EQ(Gammapdf(0, 2, 4.0), 0.0);
