@@ -497,6 +497,31 @@ bool same_bits(const std::vector<F>& a, const std::vector<F>& b) {
   return true;
 }
 
+// A record of more than the 256 bytes of the exchange buffer.
+struct Big {
+  Tagged t;
+  unsigned char fill[300];
+};
+
+std::vector<Big> bigs_of(const std::vector<Tagged>& recs) {
+  std::vector<Big> b(recs.size());
+  for (size_t i = 0; i < recs.size(); ++i) {
+    b[i].t = recs[i];
+    std::memset(b[i].fill, recs[i].tag & 0xff, sizeof b[i].fill);
+  }
+  return b;
+}
+
+// Tags of big records, or -1 for a record whose bytes got mixed up.
+std::vector<int> big_tags(const std::vector<Big>& big) {
+  std::vector<int> t;
+  for (const auto& b : big) {
+    bool whole = b.fill[0] == (b.t.tag & 0xff) && b.fill[299] == (b.t.tag & 0xff);
+    t.push_back(whole ? b.t.tag : -1);
+  }
+  return t;
+}
+
 enum class Sort { Quick, Heap };
 
 // Runs one sort over every family and compares it with the reference.
@@ -530,6 +555,16 @@ void check_sort(const Input& in, Sort sort, int dir) {
     else obj_heapsort(recs.data(), n, sizeof(Tagged), dir, cmp_logged, &log);
     ASSERT_EQ(tags_of(recs), ref_obj.tags()) << "obj " << what;
     ASSERT_EQ(log, ref_obj.log) << "obj calls " << what;
+    // Records beyond the exchange buffer move in chunks, alike (the
+    // smaller inputs suffice for that).
+    if (n <= 333) {
+      auto big = bigs_of(in.records());
+      Log blog;
+      if (sort == Sort::Quick) obj_qsort(big.data(), n, sizeof(Big), dir, cmp_logged, &blog);
+      else obj_heapsort(big.data(), n, sizeof(Big), dir, cmp_logged, &blog);
+      ASSERT_EQ(big_tags(big), ref_obj.tags()) << "obj big " << what;
+      ASSERT_EQ(blog, ref_obj.log) << "obj big calls " << what;
+    }
   }
   {  // index arrays over pointer keys, all three entry types
     Objects o(in.keys);
@@ -667,6 +702,13 @@ TEST(ArraysReview, QuantileMatchesReference) {
       ASSERT_EQ(orec, recs.data() + k) << what;
       ASSERT_EQ(tags_of(recs), ref_obj.tags()) << "obj " << what;
       ASSERT_EQ(olog, ref_obj.log) << "obj calls " << what;
+      if (n <= 333) {  // records beyond the exchange buffer
+        auto big = bigs_of(in.records());
+        Log blog;
+        obj_quantile(big.data(), n, k, sizeof(Big), cmp_logged, &blog);
+        ASSERT_EQ(big_tags(big), ref_obj.tags()) << "obj big " << what;
+        ASSERT_EQ(blog, ref_obj.log) << "obj big calls " << what;
+      }
 
       std::vector<int> ii(in.perm.begin(), in.perm.end());
       ASSERT_EQ(i2i_quantile(ii.data(), n, k, in.keys.data()), want.key) << what;
@@ -704,12 +746,6 @@ std::vector<double> draw_script(std::mt19937& gen, size_t len) {
   }
   return s;
 }
-
-// A record of more than the 256 bytes of the exchange buffer.
-struct Big {
-  Tagged t;
-  unsigned char fill[300];
-};
 
 TEST(ArraysReview, SelectAndShuffleMatchReference) {
   std::mt19937 gen(404);
@@ -777,20 +813,11 @@ TEST(ArraysReview, SelectAndShuffleMatchReference) {
         check(tags_of(recs), "obj");
       }
       {
-        std::vector<Big> big(n);
-        for (size_t i = 0; i < n; ++i) {
-          big[i].t = start[i];
-          std::memset(big[i].fill, start[i].tag & 0xff, sizeof big[i].fill);
-        }
+        auto big = bigs_of(start);
         Draws::play(script);
         if (shuffle) obj_shuffle(big.data(), n, sizeof(Big), Draws::next);
         else obj_select(big.data(), n, sizeof(Big), k, Draws::next);
-        std::vector<int> got;
-        for (auto& b : big) {
-          got.push_back(b.t.tag);
-          ASSERT_EQ(b.fill[299], static_cast<unsigned char>(b.t.tag & 0xff)) << what;
-        }
-        check(got, "obj big");
+        check(big_tags(big), "obj big");
       }
     }
   }
