@@ -159,76 +159,71 @@ void check_number(int prec, double x, const std::string& t) {
              x, p, s);
 }
 
+// A format walked by its rules: text is copied; "%" with an optional one- or
+// two-digit precision (default 6, at most 32) is handed to `conv` with its
+// letter, which appends the conversion and returns false for an unknown
+// letter (then the sequence is copied as it stands); a "%" sequence that the
+// format ends in is copied too.
+template <class Conv>
+std::string walk_format(const char* fmt, Conv conv) {
+  std::string t;
+  for (const char* p = fmt; *p;) {
+    if (*p != '%') {
+      t += *p++;
+      continue;
+    }
+    const char* start = p++;
+    int prec = 6;
+    if (digit(*p)) {
+      prec = *p++ - '0';
+      if (digit(*p)) prec = prec * 10 + (*p++ - '0');
+      prec = std::min(prec, 32);
+    }
+    if (!*p) {
+      t.append(start, p);
+      break;
+    }
+    const char letter = *p++;
+    if (letter == '%') t += '%';
+    else if (!conv(t, letter, prec)) t.append(start, p);
+  }
+  return t;
+}
+
 // The information format walked by its rules.
 std::string expected_info(const ItemSetReporter& r, const char* fmt, int supp, double wgt,
                           double eval) {
   const int smax = r.supps[0] > 0 ? r.supps[0] : 1;
   const double wmax = r.wgts[0] > 0 ? r.wgts[0] : 1.0;
   const double s = supp, sm = smax;
-  std::string t;
-  for (const char* p = fmt; *p;) {
-    if (*p != '%') {
-      t += *p++;
-      continue;
+  return walk_format(fmt, [&](std::string& t, char letter, int prec) {
+    switch (letter) {
+      case 'i': t += std::to_string(r.cnt); return true;
+      case 'a': case 'd': t += std::to_string(supp); return true;
+      case 'q': case 'Q': t += std::to_string(smax); return true;
+      case 's': case 'x': t += num_text(prec, s / sm); return true;
+      case 'S': case 'X': t += num_text(prec, 100 * s / sm); return true;
+      case 'w': t += num_text(prec, wgt); return true;
+      case 'W': t += num_text(prec, 100 * wgt); return true;
+      case 'r': t += num_text(prec, wgt / wmax); return true;
+      case 'R': t += num_text(prec, 100 * wgt / wmax); return true;
+      case 'z': t += num_text(prec, sm * wgt); return true;
+      case 'e': case 'p': t += num_text(prec, eval); return true;
+      case 'E': case 'P': t += num_text(prec, 100 * eval); return true;
+      default: return false;
     }
-    const char* start = p++;
-    int prec = 6;
-    if (digit(*p)) {
-      prec = *p++ - '0';
-      if (digit(*p)) prec = prec * 10 + (*p++ - '0');
-      prec = std::min(prec, 32);
-    }
-    if (!*p) {
-      t.append(start, p);
-      break;
-    }
-    switch (*p++) {
-      case '%': t += '%'; break;
-      case 'i': t += std::to_string(r.cnt); break;
-      case 'a': case 'd': t += std::to_string(supp); break;
-      case 'q': case 'Q': t += std::to_string(smax); break;
-      case 's': case 'x': t += num_text(prec, s / sm); break;
-      case 'S': case 'X': t += num_text(prec, 100 * s / sm); break;
-      case 'w': t += num_text(prec, wgt); break;
-      case 'W': t += num_text(prec, 100 * wgt); break;
-      case 'r': t += num_text(prec, wgt / wmax); break;
-      case 'R': t += num_text(prec, 100 * wgt / wmax); break;
-      case 'z': t += num_text(prec, sm * wgt); break;
-      case 'e': case 'p': t += num_text(prec, eval); break;
-      case 'E': case 'P': t += num_text(prec, 100 * eval); break;
-      default: t.append(start, p);
-    }
-  }
-  return t;
+  });
 }
 
 // The item weight format walked by its rules.
 std::string expected_wgt(const char* fmt, int supp, double wgt) {
-  std::string t;
-  for (const char* p = fmt; *p;) {
-    if (*p != '%') {
-      t += *p++;
-      continue;
+  return walk_format(fmt, [&](std::string& t, char letter, int prec) {
+    switch (letter) {
+      case 'g': case 'w': t += num_text(prec, wgt); return true;
+      case 'm': t += num_text(prec, wgt / supp); return true;
+      default: return false;
     }
-    const char* start = p++;
-    int prec = 6;
-    if (digit(*p)) {
-      prec = *p++ - '0';
-      if (digit(*p)) prec = prec * 10 + (*p++ - '0');
-      prec = std::min(prec, 32);
-    }
-    if (!*p) {
-      t.append(start, p);
-      break;
-    }
-    switch (*p++) {
-      case '%': t += '%'; break;
-      case 'g': case 'w': t += num_text(prec, wgt); break;
-      case 'm': t += num_text(prec, wgt / supp); break;
-      default: t.append(start, p);
-    }
-  }
-  return t;
+  });
 }
 
 }  // namespace

@@ -105,3 +105,9 @@ std::string untimed(const std::string& err) {
   }
   return out;
 }
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string line;
+  for (const auto& a : args) line += a + " ";
+  return line;
+}

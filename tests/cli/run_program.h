@@ -24,3 +24,6 @@ std::string scratch_dir();
 // Standard error with every processor time "[<digits>.<two digits>s]" shown
 // as "[0.00s]", so that whole runs can be compared line by line.
 std::string untimed(const std::string& err);
+
+// The arguments joined by blanks, for failure messages.
+std::string joined(const std::vector<std::string>& args);

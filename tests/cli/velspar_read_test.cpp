@@ -14,12 +14,6 @@ const std::string kBin = VELSPAR_BIN;
 const std::string kHead = kBin + " - find patterns of coincident events in parallel trains\n"
                                  "version 2.33 (2016.11.21)\n";
 
-std::string join(const std::vector<std::string>& args) {
-  std::string line;
-  for (const auto& a : args) line += a + " ";
-  return line;
-}
-
 struct Good {
   std::vector<std::string> args;
   std::string lines;  // the reading lines
@@ -48,8 +42,8 @@ TEST(VelsparRead, ReadsEveryLayout) {
     auto run = run_program(kBin, c.args, c.input);
     const std::string err = untimed(run.err);
     const std::string want = kHead + c.lines;
-    EXPECT_EQ(err.substr(0, want.size()), want) << join(c.args);
-    EXPECT_EQ(run.out, "") << join(c.args);
+    EXPECT_EQ(err.substr(0, want.size()), want) << joined(c.args);
+    EXPECT_EQ(run.out, "") << joined(c.args);
   }
 }
 
@@ -99,9 +93,9 @@ const Bad kBad[] = {
 TEST(VelsparRead, BadInputEndsWithItsMessage) {
   for (const auto& c : kBad) {
     auto run = run_program(kBin, c.args, c.input);
-    EXPECT_EQ(run.status, c.status) << join(c.args);
-    EXPECT_EQ(untimed(run.err), kHead + c.after_head) << join(c.args);
-    EXPECT_EQ(run.out, "") << join(c.args);
+    EXPECT_EQ(run.status, c.status) << joined(c.args);
+    EXPECT_EQ(untimed(run.err), kHead + c.after_head) << joined(c.args);
+    EXPECT_EQ(run.out, "") << joined(c.args);
   }
 }
 

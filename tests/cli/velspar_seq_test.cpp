@@ -31,12 +31,6 @@ const std::vector<std::vector<std::string>> kVariants = {
     {"-Ab"}, {"-Af"}, {"-Ar"}, {"-Ar", "-0"}, {"-Ar", "-1"}, {"-Ar", "-2"}, {},
 };
 
-std::string joined(const std::vector<std::string>& v) {
-  std::string s;
-  for (const auto& a : v) s += a + " ";
-  return s;
-}
-
 ProgramRun mine(const std::vector<std::string>& variant, std::vector<std::string> args) {
   args.insert(args.begin(), variant.begin(), variant.end());
   return run_program(kBin, args);

@@ -77,12 +77,6 @@ random function types for displacements (option -d#, default: -dr)
   g/n  Gaussian/normal density
 )txt";
 
-std::string joined(const std::vector<std::string>& args) {
-  std::string line;
-  for (const auto& a : args) line += a + " ";
-  return line;
-}
-
 TEST(VsppspCli, NoArgumentPrintsUsage) {
   auto run = run_program(kBin, {});
   EXPECT_EQ(run.status, 0);

@@ -114,17 +114,26 @@ TEST(VspReport, HandsLimitsAndTargetToTheReporter) {
   }
 }
 
+// Prepares the run with its verbose lines dropped, then mines it; `err` gets
+// what the mining wrote on standard error. False if a step failed.
+bool verbose_mine(MiningRun& run, std::string& err) {
+  testing::internal::CaptureStderr();
+  const bool prepared = run.prepare();
+  testing::internal::GetCapturedStderr();
+  if (!prepared) return false;
+  testing::internal::CaptureStderr();
+  const int mined = run.mine();
+  err = testing::internal::GetCapturedStderr();
+  return mined == 0;
+}
+
 TEST(VspMine, PrintsTheOutputNameAndThePatternCount) {
   MineParams p;
   p.mode |= MinerVerbose;
   p.width = 0;
   MiningRun run(three_trains(), p);
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(run.prepare());
-  testing::internal::GetCapturedStderr();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(run.mine(), 0);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err;
+  ASSERT_TRUE(verbose_mine(run, err));
   // Closed sets: {b} (5), {b, c} (3), {a, b, c} (2).
   EXPECT_EQ(mask_times(err), "writing <memory> ... [3 pattern(s)] done [#s].\n");
   EXPECT_EQ(run.lines().size(), 3u);
@@ -135,12 +144,8 @@ TEST(VspMine, NothingFrequentStillPrintsTheCount) {
   p.mode |= MinerVerbose;
   p.supp = 6;
   MiningRun run(three_trains(), p);
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(run.prepare());
-  testing::internal::GetCapturedStderr();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(run.mine(), 0);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err;
+  ASSERT_TRUE(verbose_mine(run, err));
   EXPECT_NE(err.find("[0 pattern(s)] done"), std::string::npos) << err;
 }
 
