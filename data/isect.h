@@ -21,7 +21,7 @@
 // every non-empty source train src. Nothing here allocates.
 #pragma once
 
-#include "data/train.h"
+#include "velspar/data/train.h"
 
 struct Interval {
   double lo;  // start of the interval (time of the first event of an occurrence)

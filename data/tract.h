@@ -23,7 +23,7 @@
 #include <climits>
 #include <cstddef>
 
-#include "foundation/symtab.h"
+#include "velspar/foundation/symtab.h"
 
 struct TabRead;
 

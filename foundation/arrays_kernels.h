@@ -35,7 +35,7 @@
 #include <new>
 #include <utility>
 
-#include "foundation/arrays.h"
+#include "velspar/foundation/arrays.h"
 
 namespace vsp_arrays {
 

@@ -26,7 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/arrays.h"
+#include "velspar/foundation/arrays.h"
 
 // Hash of a key and a type; the bucket is the result mod the bucket count.
 using SymHashFunc = size_t (*)(const void* key, int type);

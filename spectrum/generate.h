@@ -30,7 +30,7 @@
 #include <mutex>
 #include <thread>
 
-#include "spectrum/surrogates.h"
+#include "velspar/spectrum/surrogates.h"
 
 struct Miner;
 struct ItemSetReporter;

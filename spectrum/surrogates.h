@@ -24,8 +24,8 @@
 // when the density's width is 0.
 #pragma once
 
-#include "data/train.h"
-#include "spectrum/random.h"
+#include "velspar/data/train.h"
+#include "velspar/spectrum/random.h"
 
 // Surrogate method codes; 0 to 6 index sur_tab.
 enum SurMethod : int {

@@ -22,8 +22,8 @@
 #include <limits>
 #include <vector>
 
-#include "engine/velspar.h"
-#include "spectrum/surrogates.h"
+#include "velspar/engine/velspar.h"
+#include "velspar/spectrum/surrogates.h"
 
 // Error codes of the program; the message of code c is psp_cli_errmsg(c).
 // They live in a namespace of their own because the library modules name
