@@ -7,23 +7,64 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
-#include <vector>
 
 namespace {
 
 // One temporary file waiting to be renamed over its target.
 struct Pending {
-  std::string tmp;     // the temporary file
-  std::string target;  // the file it replaces (links followed)
-  const char* name;    // the output's name as the caller gave it (borrowed)
+  char* tmp;         // the temporary file (owned)
+  char* target;      // the file it replaces, links followed (owned)
+  const char* name;  // the output's name as the caller gave it (borrowed)
 };
 
-std::vector<Pending> pending;
-bool discard_at_exit = false;  // ofl_discard is registered with atexit
+// A run has at most a few outputs; more are simply written in place. The
+// count is raised only once an entry is complete, so that the signal
+// handler sees whole entries only.
+constexpr int kMaxPending = 16;
+Pending pending[kMaxPending];
+volatile sig_atomic_t npending = 0;
+bool cleanup_installed = false;  // atexit and signal handlers are set
+
+// Signals that end the process by default while an output is being
+// written: the temporary files go with it, then the signal takes its
+// course.
+constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGXFSZ};
+
+extern "C" void remove_on_signal(int sig) {
+  for (int i = 0; i < npending; ++i) unlink(pending[i].tmp);
+  raise(sig);  // delivered with the default action once the handler returns
+}
+
+// Registers the removal at exit and on the fatal signals that still have
+// their default action (one the caller ignores stays ignored).
+void install_cleanup() {
+  if (cleanup_installed) return;
+  cleanup_installed = true;
+  std::atexit(ofl_discard);
+  for (int sig : kFatalSignals) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction act = {};
+    act.sa_handler = remove_on_signal;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESETHAND;
+    sigaction(sig, &act, nullptr);
+  }
+}
+
+// Frees the entries and empties the list.
+void clear_pending() {
+  const int n = npending;
+  npending = 0;
+  for (int i = 0; i < n; ++i) {
+    std::free(pending[i].tmp);
+    std::free(pending[i].target);
+  }
+}
 
 // The folder of a path: everything before its last slash.
 std::string folder_of(const std::string& path) {
@@ -89,25 +130,27 @@ FILE* open_temp(const char* name, const std::string& target) {
   } else {
     return nullptr;
   }
-  std::string tmp = target + ".tmpXXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return nullptr;
-  FILE* file = (fchmod(fd, mode) == 0) ? fdopen(fd, "w") : nullptr;
-  if (file) {
-    try {
-      pending.push_back({tmp, target, name});
-    } catch (const std::bad_alloc&) {
-      std::fclose(file);
-      file = nullptr;
+  if (npending >= kMaxPending) return nullptr;
+  Pending& p = pending[npending];
+  p.tmp = strdup((target + ".tmpXXXXXX").c_str());
+  p.target = strdup(target.c_str());
+  p.name = name;
+  const int fd = (p.tmp && p.target) ? mkstemp(p.tmp) : -1;
+  FILE* file = nullptr;
+  if (fd >= 0) {
+    file = (fchmod(fd, mode) == 0) ? fdopen(fd, "w") : nullptr;
+    if (!file) {
+      close(fd);
+      unlink(p.tmp);
     }
-  } else {
-    close(fd);
   }
   if (!file) {
-    unlink(tmp.c_str());
+    std::free(p.tmp);
+    std::free(p.target);
     return nullptr;
   }
-  if (!discard_at_exit) discard_at_exit = (std::atexit(ofl_discard) == 0);
+  install_cleanup();
+  npending = npending + 1;
   return file;
 }
 
@@ -128,19 +171,20 @@ FILE* ofl_open(const char* name) {
 
 int ofl_commit(const char** failed) {
   int status = 0;
-  for (const Pending& p : pending) {
-    if (status == 0 && std::rename(p.tmp.c_str(), p.target.c_str()) == 0) continue;
+  for (int i = 0; i < npending; ++i) {
+    const Pending& p = pending[i];
+    if (status == 0 && std::rename(p.tmp, p.target) == 0) continue;
     if (status == 0 && failed) *failed = p.name;
     status = -1;
-    unlink(p.tmp.c_str());
+    unlink(p.tmp);
   }
-  pending.clear();
+  clear_pending();
   return status;
 }
 
 void ofl_discard() {
-  for (const Pending& p : pending) unlink(p.tmp.c_str());
-  pending.clear();
+  for (int i = 0; i < npending; ++i) unlink(pending[i].tmp);
+  clear_pending();
 }
 
 int ofl_samefile(const char* in, const char* out) {

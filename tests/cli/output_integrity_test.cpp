@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,22 +21,26 @@ const std::string kVelspar = VELSPAR_BIN;
 const std::string kVsppsp = VSPPSP_BIN;
 const std::string kTrains = std::string(VSP_FIXTURES) + "/trains.txt";
 
-// Where standard output of a run goes.
-enum class Sink { Full, ClosedPipe };
+// Where standard output of a run goes: /dev/full, or a pipe nobody reads,
+// with SIGPIPE ignored (a write error) or left to end the process.
+enum class Sink { Full, ClosedPipe, ClosedPipeSignal };
 
 // Runs `args` (program first) in `cwd` through the shell with standard
-// output sent to `sink`, SIGPIPE ignored so that a closed pipe is a write
-// error, not a signal.
+// output sent to `sink`.
 ProgramRun run_into(Sink sink, const std::vector<std::string>& args, const std::string& cwd) {
   int fds[2] = {-1, -1};
   std::string target = "/dev/full";
-  if (sink == Sink::ClosedPipe) {
+  if (sink != Sink::Full) {
     if (pipe(fds) != 0) return {};
     close(fds[0]);  // nobody will ever read
     target = "&";
     target += std::to_string(fds[1]);
   }
-  std::vector<std::string> sh = {"-c", "trap '' PIPE; exec \"$@\" >" + target, "sh"};
+  // A shell cannot restore a signal ignored on its entry, so the child
+  // starts with the default action and the script ignores it where asked.
+  signal(SIGPIPE, SIG_DFL);
+  const std::string trap = (sink == Sink::ClosedPipeSignal) ? "" : "trap '' PIPE; ";
+  std::vector<std::string> sh = {"-c", trap + "exec \"$@\" >" + target, "sh"};
   sh.insert(sh.end(), args.begin(), args.end());
   ProgramRun run = run_program("/bin/sh", sh, "", cwd);
   if (fds[1] >= 0) close(fds[1]);
@@ -163,20 +168,24 @@ TEST(OutputIntegrity, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
 TEST(OutputIntegrity, AFailedRunLeavesTheEarlierFileAndNoTemporaryFile) {
   struct Case {
     std::vector<std::string> args;  // run in the fixture folder
-    bool stdout_full;               // standard output is /dev/full
+    bool to_file;                   // standard output stays the test's pipe
+    Sink sink;                      // else where it goes
+    int status;
   };
   const std::vector<Case> cases = {
-      {{kVelspar, "-s1", "-P/dev/full", "t.txt", "old.txt"}, false},  // the spectrum fails
-      {{kVelspar, "-s1", "-Z", "t.txt", "old.txt"}, true},            // the statistics fail
-      {{kVelspar, "-s1", "-Pold.txt", "-Z", "t.txt"}, true},
-      {{kVsppsp, "-e0", "-s1", "-D", "t.txt", "old.txt"}, true},      // the border fails
+      {{kVelspar, "-s1", "-P/dev/full", "t.txt", "old.txt"}, true, Sink::Full, 4},  // the spectrum fails
+      {{kVelspar, "-s1", "-Z", "t.txt", "old.txt"}, false, Sink::Full, 4},          // the statistics fail
+      {{kVelspar, "-s1", "-Pold.txt", "-Z", "t.txt"}, false, Sink::Full, 4},
+      {{kVelspar, "-s1", "-Z", "t.txt", "old.txt"}, false, Sink::ClosedPipeSignal, 128 + SIGPIPE},
+      {{kVsppsp, "-e0", "-s1", "-D", "t.txt", "old.txt"}, false, Sink::Full, 4},    // the border fails
+      {{kVsppsp, "-e0", "-s1", "-D", "t.txt", "old.txt"}, false, Sink::ClosedPipeSignal, 128 + SIGPIPE},
   };
   for (const Case& c : cases) {
     const std::string dir = fixture_dir();
     const std::string what = joined(c.args);
-    ProgramRun run = c.stdout_full ? run_into(Sink::Full, c.args, dir)
-                                   : run_program(c.args[0], {c.args.begin() + 1, c.args.end()}, "", dir);
-    EXPECT_NE(run.status, 0) << what;
+    ProgramRun run = c.to_file ? run_program(c.args[0], {c.args.begin() + 1, c.args.end()}, "", dir)
+                               : run_into(c.sink, c.args, dir);
+    EXPECT_EQ(run.status, c.status) << what << "\n" << run.err;
     EXPECT_EQ(read_file(dir + "/old.txt"), "earlier\n") << what << "\n" << run.err;
     EXPECT_EQ(listing(dir), kFixtureFiles) << what;
   }
