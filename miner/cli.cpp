@@ -12,7 +12,7 @@ const char* const velspar_version = "version 2.33 (2016.11.21)";
 
 namespace {
 
-// Messages indexed by minus the error code; code -14 has no text.
+// Messages indexed by minus the error code.
 constexpr const char* kErrMsgs[] = {
     "no error",                                   //   0
     "not enough memory",                          //  -1
@@ -28,7 +28,7 @@ constexpr const char* kErrMsgs[] = {
     "invalid minimum support %d",                 // -11
     "invalid window width/maximum distance %g",   // -12
     "invalid velspar variant '%c'",               // -13
-    nullptr,                                      // -14
+    "output file %s would overwrite input file %s",  // -14
     "no (frequent) items found",                  // -15
     "unknown error",                              // -16
 };

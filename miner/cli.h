@@ -43,6 +43,7 @@ enum ErrorCode : int {
   ErrMinSupport = -11,
   ErrWindowWidth = -12,
   ErrVariant = -13,
+  ErrSameFile = -14,
   ErrNoItems = -15,
   ErrUnknown = -16,
 };

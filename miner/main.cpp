@@ -17,6 +17,7 @@
 #include "engine/patspec.h"
 #include "engine/report.h"
 #include "engine/velspar.h"
+#include "foundation/outfile.h"
 #include "foundation/tabread.h"
 #include "foundation/tabwrite.h"
 #include "miner/cli.h"
@@ -59,6 +60,35 @@ double seconds_since(std::clock_t start) {
   std::exit(code);
 }
 
+// Ends a successful run: standard output is flushed and closed, and only
+// then are the output files put in place, so that a failure anywhere leaves
+// every earlier file of those names as it was.
+[[noreturn]] void finish() {
+  if (ofl_closeout() != 0) error(cli::ErrFileWrite, "<stdout>");
+  const char* failed = nullptr;
+  if (ofl_commit(&failed) != 0) error(cli::ErrFileWrite, failed);
+  error(cli::ErrNone);
+}
+
+// Opens a named output file (not standard output) for the writers.
+FILE* open_output(const char* fname) {
+  if (!fname || !*fname) return nullptr;
+  FILE* file = ofl_open(fname);
+  if (!file) error(cli::ErrFileOpen, fname);
+  return file;
+}
+
+// Refuses a run whose output file is one of its input files, before
+// anything is read or written.
+void refuse_same_files(const VelsparOptions& opts) {
+  const char* const inputs[] = {opts.fn_inp, opts.fn_sel};
+  const char* const outputs[] = {opts.fn_out, opts.fn_psp};
+  for (const char* out : outputs)
+    for (const char* in : inputs)
+      if (ofl_samefile(in, out))
+        error(cli::ErrSameFile, *out ? out : "<stdout>", *in ? in : "<stdin>");
+}
+
 // Reads the item selection (with -R) and the train file.
 void read_input(const VelsparOptions& opts) {
   const RunInput in{opts.recseps, opts.fldseps, opts.blanks, opts.comment,
@@ -70,11 +100,16 @@ void read_input(const VelsparOptions& opts) {
 // Creates the miner and prepares the trains, then the reporter with its
 // border, spectrum, formats and output.
 void set_up_mining(VelsparOptions& opts) {
-  velspar = vsp_create(opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode | MinerVerbose, opts.width,
-                       opts.supp);
+  // The progress lines are written here, not by the engine, so that the
+  // pattern file's line ends in "done" only once the file is complete.
+  velspar = vsp_create(opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode, opts.width, opts.supp);
   if (!velspar) error(cli::ErrNoMemory);
+  const std::clock_t start = std::clock();
+  std::fputs("sorting events in trains ... ", stderr);
   int r = vsp_data(velspar, trnset, 0);
   if (r) error(r);
+  std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
+  std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
 
   // Room for the longest pattern: a general sequence may repeat items, as
   // many times as events of the trains fit into one window.
@@ -100,7 +135,7 @@ void set_up_mining(VelsparOptions& opts) {
 
   if (opts.fn_psp && isr_addpsp(report, nullptr) < 0) error(cli::ErrNoMemory);
   if (isr_setfmtx(report, 0, opts.hdr, opts.sep, nullptr, opts.info, nullptr) != 0) error(cli::ErrNoMemory);
-  r = isr_open(report, nullptr, opts.fn_out);
+  r = isr_open(report, open_output(opts.fn_out), opts.fn_out);
   if (r) error(r, report->name);
   if (isr_setup(report) < 0) error(cli::ErrNoMemory);
 }
@@ -111,7 +146,7 @@ void write_spectrum(const char* fname) {
   const PatSpec* psp = report->pspec;
   twrite = twr_create();
   if (!twrite) error(cli::ErrNoMemory);
-  if (twr_open(twrite, nullptr, fname) != 0) error(cli::ErrFileOpen, twrite->name);
+  if (twr_open(twrite, open_output(fname), fname) != 0) error(cli::ErrFileOpen, twrite->name);
   std::fprintf(stderr, "writing %s ... ", twrite->name);
   if (psp_report(psp, twrite, 1.0) != 0) error(cli::ErrFileWrite, twrite->name);
   // Buffered records may fail only when the file is closed; that is a
@@ -126,19 +161,21 @@ void write_spectrum(const char* fname) {
 // Reading the trains, mining and writing the patterns, once the command line
 // has been accepted.
 [[noreturn]] void run(VelsparOptions& opts) {
+  refuse_same_files(opts);
   read_input(opts);
   set_up_mining(opts);
+  const std::clock_t start = std::clock();
+  std::fprintf(stderr, "writing %s ... ", report->name);
   int r = vsp_mine(velspar);
   if (r) error(r);
-  if (opts.stats) {
-    // Pattern lines still in the reporter's buffer go out first, so that
-    // with both on standard output the statistics follow all of them.
-    if (report->file) isr_flush(report);
-    isr_prstats(report, stdout, 0);
-  }
+  std::fprintf(stderr, "[%zu pattern(s)]", report->repcnt);
+  // Closing writes the last buffered lines: with both on standard output
+  // the statistics follow all of them.
   if (isr_close(report) != 0) error(cli::ErrFileWrite, report->name);
+  std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+  if (opts.stats) isr_prstats(report, stdout, 0);
   if (opts.fn_psp) write_spectrum(opts.fn_psp);
-  error(cli::ErrNone);
+  finish();
 }
 
 }  // namespace
@@ -147,7 +184,7 @@ int main(int argc, char* argv[]) {
   if (argc > 0 && argv[0]) prgname = argv[0];
   if (argc <= 1) {
     cli_usage(stdout, prgname);
-    return 0;
+    finish();
   }
   std::fprintf(stderr, "%s - %s\n", prgname, velspar_description);
   std::fputs(velspar_version, stderr);  // its line end follows the checks
@@ -157,7 +194,7 @@ int main(int argc, char* argv[]) {
   if (r.help) {
     std::fputc('\n', stderr);
     cli_extrahelp(stdout);
-    return 0;
+    finish();
   }
   if (r.code == cli::ErrNone) r = cli_check(opts);
   if (r.code != cli::ErrNone) error(r.code, r.arg);

@@ -17,6 +17,7 @@
 #include "data/train.h"
 #include "engine/patspec.h"
 #include "foundation/cmdline.h"
+#include "foundation/outfile.h"
 #include "foundation/realnum.h"
 #include "foundation/tabread.h"
 #include "foundation/tabwrite.h"
@@ -28,7 +29,7 @@ const char* const vsppsp_version = "version 1.8 (2016.11.21)";
 
 namespace {
 
-// Messages indexed by minus the error code; codes -16 to -26 have no text.
+// Messages indexed by minus the error code; codes -17 to -26 have no text.
 constexpr const char* kErrMsgs[] = {
     "no error",                                        //   0
     "not enough memory",                               //  -1
@@ -46,7 +47,8 @@ constexpr const char* kErrMsgs[] = {
     "invalid velspar variant '%c'",                    // -13
     "invalid number of surrogates %ld",                // -14
     "no (frequent) items found",                       // -15
-    nullptr, nullptr, nullptr, nullptr, nullptr,       // -16 .. -20
+    "output file %s would overwrite input file %s",    // -16
+    nullptr, nullptr, nullptr, nullptr,                // -17 .. -20
     nullptr, nullptr, nullptr, nullptr, nullptr,       // -21 .. -25
     nullptr,                                           // -26
     "invalid surrogate data generation method '%c'",   // -27
@@ -364,6 +366,25 @@ double seconds_since(std::clock_t start) {
   }
 }
 
+// Ends a successful run: standard output is flushed and closed, and only
+// then is the spectrum file put in place, so that a failure anywhere leaves
+// an earlier file of that name as it was.
+[[noreturn]] void finish() {
+  if (ofl_closeout() != 0) error(pspcli::ErrFileWrite, "<stdout>");
+  const char* failed = nullptr;
+  if (ofl_commit(&failed) != 0) error(pspcli::ErrFileWrite, failed);
+  std::exit(0);
+}
+
+// Refuses a run whose output file is one of its input files, before
+// anything is read or written.
+void refuse_same_files(const PspOptions& opts) {
+  const char* const out = opts.fn_out;
+  for (const char* in : {opts.fn_inp, opts.fn_sel})
+    if (ofl_samefile(in, out))
+      error(pspcli::ErrSameFile, *out ? out : "<stdout>", *in ? in : "<stdin>");
+}
+
 // Reads the item selection (with -R) and the train file, and sorts the
 // trains.
 void read_input(const PspOptions& opts) {
@@ -405,7 +426,9 @@ void write_spectrum(const PspOptions& opts) {
   const std::clock_t start = std::clock();
   twrite = twr_create();
   if (!twrite) error(pspcli::ErrNoMemory);
-  if (twr_open(twrite, nullptr, opts.fn_out) != 0) error(pspcli::ErrFileOpen, twrite->name);
+  FILE* file = nullptr;  // standard output for the empty name
+  if (*opts.fn_out && !(file = ofl_open(opts.fn_out))) error(pspcli::ErrFileOpen, opts.fn_out);
+  if (twr_open(twrite, file, opts.fn_out) != 0) error(pspcli::ErrFileOpen, twrite->name);
   const char* name = twrite->name;
   std::fprintf(stderr, "writing %s ... ", name);
   if (psp_report(psp, twrite, 1.0 / static_cast<double>(opts.cnt)) != 0)
@@ -427,11 +450,12 @@ void print_border(const PspOptions& opts) {
 // Reading the trains, producing and writing the spectrum, once the command
 // line has been accepted.
 [[noreturn]] void run(const PspOptions& opts) {
+  refuse_same_files(opts);
   read_input(opts);
   make_spectrum(opts);
   write_spectrum(opts);
   if (opts.border) print_border(opts);
-  std::exit(0);
+  finish();
 }
 
 }  // namespace
@@ -440,7 +464,7 @@ void vsppsp_main(int argc, char* argv[]) {
   if (argc > 0 && argv[0]) prgname = argv[0];
   if (argc <= 1) {
     psp_cli_usage(stdout, prgname);
-    std::exit(0);
+    finish();
   }
   std::fprintf(stderr, "%s - %s\n", prgname, vsppsp_description);
   std::fputs(vsppsp_version, stderr);  // its line end follows the checks
@@ -451,7 +475,7 @@ void vsppsp_main(int argc, char* argv[]) {
   if (r.help) {
     std::fputc('\n', stderr);
     psp_cli_extrahelp(stdout);
-    std::exit(0);
+    finish();
   }
   if (r.code == pspcli::ErrNone) r = psp_cli_check(opts);
   if (r.code != pspcli::ErrNone) reject(r);

@@ -196,7 +196,7 @@ TEST(CliScan, HelpStopsTheScan) {
 TEST(CliErrmsg, TableAndFallbacks) {
   EXPECT_STREQ(cli_errmsg(0), "no error");
   EXPECT_STREQ(cli_errmsg(cli::ErrArgCount), "wrong number of arguments");
-  EXPECT_STREQ(cli_errmsg(-14), "unknown error");
+  EXPECT_STREQ(cli_errmsg(cli::ErrSameFile), "output file %s would overwrite input file %s");
   EXPECT_STREQ(cli_errmsg(cli::ErrUnknown), "unknown error");
   EXPECT_STREQ(cli_errmsg(-17), "unknown error");
   EXPECT_STREQ(cli_errmsg(INT_MIN), "unknown error");

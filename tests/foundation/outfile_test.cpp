@@ -1,0 +1,142 @@
+// Output files replaced on success: what commit and discard leave behind,
+// which names are opened directly, and when two names are one file.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "foundation/outfile.h"
+
+namespace {
+
+std::string scratch() {
+  char tmpl[] = "/tmp/vsp-outfile-XXXXXX";
+  const char* dir = mkdtemp(tmpl);
+  return dir ? dir : "/tmp";
+}
+
+std::set<std::string> listing(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+std::string slurp(const std::string& path) {
+  std::string s;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
+    std::fclose(f);
+  }
+  return s;
+}
+
+void put(const std::string& path, const char* text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text, f);
+  std::fclose(f);
+}
+
+TEST(OutFile, TargetsChangeOnlyOnCommit) {
+  const std::string dir = scratch();
+  const std::string a = dir + "/a.txt", b = dir + "/b.txt";
+  put(a, "old a\n");
+  FILE* fa = ofl_open(a.c_str());
+  FILE* fb = ofl_open(b.c_str());
+  ASSERT_NE(fa, nullptr);
+  ASSERT_NE(fb, nullptr);
+  std::fputs("new a\n", fa);
+  std::fputs("new b\n", fb);
+  EXPECT_EQ(std::fclose(fa), 0);
+  EXPECT_EQ(std::fclose(fb), 0);
+  EXPECT_EQ(slurp(a), "old a\n");  // closing is not committing
+  EXPECT_EQ(listing(dir).size(), 3u);  // a.txt and two temporary files
+  const char* failed = nullptr;
+  EXPECT_EQ(ofl_commit(&failed), 0);
+  EXPECT_EQ(failed, nullptr);
+  EXPECT_EQ(slurp(a), "new a\n");
+  EXPECT_EQ(slurp(b), "new b\n");
+  EXPECT_EQ(listing(dir), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST(OutFile, DiscardAndAFailedRenameLeaveTheTargets) {
+  const std::string dir = scratch();
+  const std::string a = dir + "/a.txt", b = dir + "/b.txt", c = dir + "/c.txt";
+  put(a, "old a\n");
+  FILE* fa = ofl_open(a.c_str());
+  ASSERT_NE(fa, nullptr);
+  std::fclose(fa);
+  ofl_discard();
+  EXPECT_EQ(slurp(a), "old a\n");
+  EXPECT_EQ(listing(dir), (std::set<std::string>{"a.txt"}));
+
+  // b becomes a folder before the commit: its rename fails, and c, opened
+  // after it, is not put in place either.
+  FILE* fb = ofl_open(b.c_str());
+  FILE* fc = ofl_open(c.c_str());
+  ASSERT_NE(fb, nullptr);
+  ASSERT_NE(fc, nullptr);
+  std::fclose(fb);
+  std::fclose(fc);
+  ASSERT_EQ(mkdir(b.c_str(), 0700), 0);
+  const char* failed = nullptr;
+  EXPECT_NE(ofl_commit(&failed), 0);
+  EXPECT_STREQ(failed, b.c_str());
+  EXPECT_EQ(listing(dir), (std::set<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(ofl_commit(&failed), 0);  // nothing pending any more
+}
+
+TEST(OutFile, DevicesAndStreamNamesAreOpenedDirectly) {
+  const std::string dir = scratch();
+  const std::string link = dir + "/null";
+  ASSERT_EQ(symlink("/dev/null", link.c_str()), 0);
+  for (const std::string& name : {std::string("/dev/null"), link}) {
+    FILE* f = ofl_open(name.c_str());
+    ASSERT_NE(f, nullptr) << name;
+    std::fclose(f);
+  }
+  EXPECT_EQ(listing(dir), (std::set<std::string>{"null"}));  // no temporary file
+  const char* failed = nullptr;
+  EXPECT_EQ(ofl_commit(&failed), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ofl_open((dir + "/missing/x.txt").c_str()), nullptr);
+}
+
+TEST(OutFile, SameFileThroughLinksOnlyForRegularFiles) {
+  const std::string dir = scratch();
+  const std::string a = dir + "/a.txt", b = dir + "/b.txt";
+  put(a, "a\n");
+  put(b, "b\n");
+  ASSERT_EQ(symlink("a.txt", (dir + "/s.txt").c_str()), 0);
+  ASSERT_EQ(::link(a.c_str(), (dir + "/h.txt").c_str()), 0);
+  struct Case {
+    std::string in, out;
+    int same;
+  };
+  const Case cases[] = {
+      {a, a, 1},
+      {a, dir + "/s.txt", 1},
+      {dir + "/h.txt", dir + "/s.txt", 1},
+      {dir + "/./a.txt", a, 1},
+      {a, b, 0},
+      {a, dir + "/new.txt", 0},  // does not exist
+      {"/dev/null", "/dev/null", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ofl_samefile(c.in.c_str(), c.out.c_str()), c.same) << c.in << " " << c.out;
+  EXPECT_EQ(ofl_samefile(nullptr, a.c_str()), 0);
+  EXPECT_EQ(ofl_samefile(a.c_str(), nullptr), 0);
+}
+
+}  // namespace
