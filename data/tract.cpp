@@ -403,3 +403,8 @@ void ib_trunc(ItemBase* base, int n) {
   idm_trunc(base->idmap, static_cast<size_t>(n < 0 ? 0 : n));
   filter_tbuf(base, [n](int id) { return id < n ? id : -1; });
 }
+
+void* ib_clear(ItemBase* base) { return base->tbuf; }
+int ib_add2ta(ItemBase*, const void*) { return -1; }
+void ib_finta(ItemBase*, int) {}
+int ib_read(ItemBase* base, TabRead*, int) { return base->err = 1; }
