@@ -596,9 +596,19 @@ int ib_read(ItemBase* base, TabRead* trd, int mode) {
       return fail(base, IbErrItemExpected);
     }
     const bool weight_follows = weighted(base) && at_weight_sep(trd);
-    void* p = st_lookup(base->idmap, trd->field, 0);
+    // Value-keyed bases read 8 key bytes: a shorter name is padded with
+    // zeros, so that neither the lookup nor the stored copy is overrun.
+    const char* key = trd->field;
+    size_t keysize = trd->len + 1;
+    char padded[8] = {};
+    if ((base->mode & (IbObjNames | IbIntNames)) && keysize < sizeof padded) {
+      std::memcpy(padded, trd->field, keysize);
+      key = padded;
+      keysize = sizeof padded;
+    }
+    void* p = st_lookup(base->idmap, key, 0);
     if (!p && base->app != AppNone) {
-      p = insert(base, trd->field, trd->len + 1);
+      p = insert(base, key, keysize);
       if (!p) return fail(base, IbErrNoMemory);
     }
     if (!p) {  // not selected: skipped, its weight field unchecked
