@@ -1,7 +1,8 @@
 // Item base: names to dense identifiers, the item selection, the appearance
-// and penalty files, recoding, and the transaction buffer. The items live in
-// an IdMap whose data areas are Item records, so an item's identifier is
-// both its position in the map and the first int of its record.
+// and penalty files, recoding, and the transaction buffer with its record
+// reader and hand assembly. The items live in an IdMap whose data areas are
+// Item records, so an item's identifier is both its position in the map and
+// the first int of its record.
 #include "data/tract.h"
 
 #include <array>
