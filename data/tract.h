@@ -43,7 +43,8 @@ struct WeightedItem {
   float wgt;  // weight of the item in its transaction
 };
 
-constexpr WeightedItem WTA_END{-1, 0.0f};
+constexpr WeightedItem WTA_END{-1, 0.0f};   // ends every pair list
+constexpr WeightedItem WTA_TERM{0, 0.0f};   // the terminator item of the record reader
 
 struct WeightedTransaction {
   int wgt;               // weight of the transaction
@@ -85,6 +86,15 @@ enum ItemBaseError {
   IbErrUnknownApp = -24,
   IbErrPenaltyExpected = -25,
   IbErrPenalty = -26,
+};
+
+// Flags of ib_read (and of the bag reader built on it). Without
+// TrmKeepDups and TrmDupError a duplicate item is dropped silently.
+enum TransactionReadMode {
+  TrmWeight = 0x01,      // the last field of every record is the transaction weight
+  TrmKeepDups = 0x02,    // an item may occur several times in a transaction
+  TrmDupError = 0x04,    // a duplicate item is an error (before TrmKeepDups)
+  TrmTerminator = 0x10,  // append the terminator item 0 to every transaction
 };
 
 struct Item {
@@ -158,3 +168,28 @@ const char* ib_errmsg(ItemBase* base, char* buf, size_t size);
 int ib_recode(ItemBase* base, int min, int max, int cnt, int dir, int* map);
 // Keeps the items with identifiers below n, also in the transaction buffer.
 void ib_trunc(ItemBase* base, int n);
+
+// ---- the transaction buffer ----
+//
+// tbuf is assembled by hand (ib_clear, ib_add2ta, ib_finta) or from one
+// record of a transaction file (ib_read). A finished transaction stays in
+// tbuf, owned by the base, until the next ib_clear or ib_read; callers copy
+// it. Finishing adds the weight w to wgt and, for every entry with n the
+// item count, w to the item's frq and w * n to its xfq (saturating at the
+// int range), and raises max to the largest frq.
+
+// Starts a transaction: no items, a new transaction number. Returns tbuf.
+void* ib_clear(ItemBase* base);
+// Adds the named item (created if unknown) to the transaction being built;
+// a duplicate is not added. The buffer's item count afterwards, or -1 when
+// memory is short. For item bases without weighted items.
+int ib_add2ta(ItemBase* base, const void* name);
+// Finishes the transaction with weight wgt: end marker and statistics. For
+// item bases without weighted items.
+void ib_finta(ItemBase* base, int wgt);
+// Reads one record of a transaction file into tbuf and finishes it (mode:
+// TransactionReadMode flags). 0 when a transaction was read, 1 at the end
+// of the input, or a negative ItemBaseError; the result is also stored in
+// err and the reader (borrowed) in trd, for ib_errmsg. After an error tbuf
+// holds a partial transaction and the statistics are unchanged.
+int ib_read(ItemBase* base, TabRead* reader, int mode);
