@@ -5,6 +5,10 @@
 #include "data/tract.h"
 
 #include <array>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,6 +220,144 @@ constexpr ArrayCmpFunc asccmp = keycmp<&Item::frq, true>;
 constexpr ArrayCmpFunc descmp = keycmp<&Item::frq, false>;
 constexpr ArrayCmpFunc descmpx = keycmp<&Item::xfq, false>;
 
+// ---- assembling a transaction ----
+
+bool weighted(const ItemBase* base) { return base->mode & IbWeights; }
+
+Transaction* plain_buf(const ItemBase* base) { return static_cast<Transaction*>(base->tbuf); }
+
+WeightedTransaction* pair_buf(const ItemBase* base) {
+  return static_cast<WeightedTransaction*>(base->tbuf);
+}
+
+int& buf_size(const ItemBase* base) {
+  return weighted(base) ? pair_buf(base)->size : plain_buf(base)->size;
+}
+
+int& buf_wgt(const ItemBase* base) {
+  return weighted(base) ? pair_buf(base)->wgt : plain_buf(base)->wgt;
+}
+
+// Grows the buffer by 1024 items while it holds 1024 or fewer, else by
+// half; false (the old buffer kept) when memory is short or the room would
+// pass the int range.
+bool grow_tbuf(ItemBase* base) {
+  const long long grown = base->size + (base->size <= 1024 ? 1024LL : base->size / 2);
+  if (grown > INT_MAX - 2) return false;
+  const size_t slots = static_cast<size_t>(grown) + 2;  // items, terminator, end
+  if (weighted(base)) {
+    auto* t = static_cast<WeightedTransaction*>(
+        std::realloc(base->tbuf, sizeof(WeightedTransaction) + slots * sizeof(WeightedItem)));
+    if (!t) return false;
+    t->items[slots - 1] = WTA_END;
+    base->tbuf = t;
+  } else {
+    auto* t = static_cast<Transaction*>(
+        std::realloc(base->tbuf, sizeof(Transaction) + slots * sizeof(int)));
+    if (!t) return false;
+    t->items[slots - 1] = TransactionEnd;
+    base->tbuf = t;
+  }
+  base->size = static_cast<int>(grown);
+  return true;
+}
+
+// Appends an item (weight 1.0 in weighted mode) unless it is in the
+// transaction already and duplicates are not kept. 1 when added, 0 when
+// not, -1 when the buffer cannot grow.
+int add_item(ItemBase* base, Item* item, bool keep_dups) {
+  if (item->idx == base->idx && !keep_dups) return 0;
+  if (buf_size(base) >= base->size && !grow_tbuf(base)) return -1;
+  item->idx = base->idx;
+  if (weighted(base)) {
+    WeightedTransaction* t = pair_buf(base);
+    t->items[t->size++] = WeightedItem{item->id, 1.0f};
+  } else {
+    Transaction* t = plain_buf(base);
+    t->items[t->size++] = item->id;
+  }
+  return 1;
+}
+
+int saturate(long long v) {
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
+// Ends the transaction in the buffer (the terminator item first when asked)
+// and adds it to the statistics. The sums run in 64 bits and stop at the
+// int range, as weights times sizes pass it easily. An entry without an
+// item (the terminator of a base without items) counts nowhere.
+void finish_tbuf(ItemBase* base, bool terminator) {
+  int* ids;
+  int stride;  // ints from one entry's identifier to the next
+  if (weighted(base)) {
+    WeightedTransaction* t = pair_buf(base);
+    if (terminator) t->items[t->size++] = WTA_TERM;
+    t->items[t->size] = WTA_END;
+    ids = &t->items[0].id;
+    stride = sizeof(WeightedItem) / sizeof(int);
+  } else {
+    Transaction* t = plain_buf(base);
+    if (terminator) t->items[t->size++] = 0;
+    t->items[t->size] = TransactionEnd;
+    ids = t->items;
+    stride = 1;
+  }
+  const long long w = buf_wgt(base);
+  const int n = buf_size(base);
+  base->wgt = saturate(base->wgt + w);
+  for (int i = 0; i < n; ++i) {
+    const int id = ids[static_cast<size_t>(i) * stride];
+    if (id < 0 || id >= items(base)) continue;
+    Item* item = item_at(base, id);
+    item->frq = saturate(item->frq + w);
+    item->xfq = saturate(item->xfq + w * n);
+    if (item->frq > base->max) base->max = item->frq;
+  }
+}
+
+// The transaction weight in the current field: an integer in strtol's
+// notation (base 0), bare or in (), [] or {}, filling the field, and within
+// the int range.
+bool transaction_weight(const TabRead* trd, int* wgt) {
+  const char* s = trd->field;
+  const char* e = s + trd->len;
+  const char close = *s == '(' ? ')' : *s == '[' ? ']' : *s == '{' ? '}' : 0;
+  if (close) ++s;
+  char* end;
+  errno = 0;
+  const long v = std::strtol(s, &end, 0);
+  if (end == s) return false;
+  if (close ? (end + 1 != e || *end != close) : end != e) return false;
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+  *wgt = static_cast<int>(v);
+  return true;
+}
+
+// The item weight in the current field: a number in strtod's notation
+// filling the field. Beyond the float range it becomes an infinity, as the
+// conversion would give, without relying on it.
+bool item_weight(const TabRead* trd, float* wgt) {
+  if (trd->len == 0) return false;
+  char* end;
+  const double v = std::strtod(trd->field, &end);
+  if (end != trd->field + trd->len) return false;
+  *wgt = v > FLT_MAX ? HUGE_VALF : v < -FLT_MAX ? -HUGE_VALF : static_cast<float>(v);
+  return true;
+}
+
+// Whether the field read last ended at an item weight separator.
+bool at_weight_sep(const TabRead* trd) {
+  return trd->last >= 0 && (trd->cflags[trd->last] & TrdWeightSep);
+}
+
+// Reads the field after an item weight separator; the end of the input
+// there reads as an empty field that ends the record.
+int read_weight_field(TabRead* trd) {
+  const int r = trd_read(trd);
+  return r == TrdEnd ? TrdRecord : r;
+}
+
 }  // namespace
 
 ItemBase* ib_create(int mode, int size, SymHashFunc hash, SymCmpFunc cmp, void* data,
@@ -404,7 +546,78 @@ void ib_trunc(ItemBase* base, int n) {
   filter_tbuf(base, [n](int id) { return id < n ? id : -1; });
 }
 
-void* ib_clear(ItemBase* base) { return base->tbuf; }
-int ib_add2ta(ItemBase*, const void*) { return -1; }
-void ib_finta(ItemBase*, int) {}
-int ib_read(ItemBase* base, TabRead*, int) { return base->err = 1; }
+void* ib_clear(ItemBase* base) {
+  buf_size(base) = 0;
+  ++base->idx;
+  return base->tbuf;
+}
+
+int ib_add2ta(ItemBase* base, const void* name) {
+  const bool keyed = base->mode & (IbObjNames | IbIntNames);
+  void* p = st_lookup(base->idmap, name, 0);
+  if (!p) {
+    const size_t keysize = keyed ? 8 : std::strlen(static_cast<const char*>(name)) + 1;
+    p = insert(base, name, keysize);
+    if (!p) return -1;
+  }
+  if (add_item(base, static_cast<Item*>(p), false) < 0) return -1;
+  return buf_size(base);
+}
+
+void ib_finta(ItemBase* base, int wgt) {
+  buf_wgt(base) = wgt;
+  finish_tbuf(base, false);
+}
+
+int ib_read(ItemBase* base, TabRead* trd, int mode) {
+  base->trd = trd;
+  ++base->idx;
+  buf_wgt(base) = 1;
+  buf_size(base) = 0;
+  const bool keep_dups = (mode & TrmKeepDups) && !(mode & TrmDupError);
+  bool begun = false;
+  for (;;) {
+    int r = trd_read(trd);
+    if (r == TrdError) return fail(base, IbErrFileRead);
+    if (r == TrdEnd) {
+      if (!begun) return base->err = 1;
+      // The record ended in a field separator at the end of the input: an
+      // empty last field, as if a line end followed.
+      r = TrdRecord;
+    }
+    begun = true;
+    if (r == TrdRecord && (mode & TrmWeight)) {
+      if (trd->len == 0) return fail(base, IbErrTransWeightExpected);
+      if (!transaction_weight(trd, &buf_wgt(base))) return fail(base, IbErrTransWeight);
+      break;
+    }
+    if (trd->len == 0) {
+      if (r == TrdRecord) break;
+      return fail(base, IbErrItemExpected);
+    }
+    const bool weight_follows = weighted(base) && at_weight_sep(trd);
+    void* p = st_lookup(base->idmap, trd->field, 0);
+    if (!p && base->app != AppNone) {
+      p = insert(base, trd->field, trd->len + 1);
+      if (!p) return fail(base, IbErrNoMemory);
+    }
+    if (!p) {  // not selected: skipped, its weight field unchecked
+      if (weight_follows && (r = read_weight_field(trd)) == TrdError)
+        return fail(base, IbErrFileRead);
+    } else {
+      auto* item = static_cast<Item*>(p);
+      if (item->idx == base->idx && (mode & TrmDupError)) return fail(base, IbErrDuplicateItem);
+      const int added = add_item(base, item, keep_dups);
+      if (added < 0) return fail(base, IbErrNoMemory);
+      if (weight_follows) {
+        if ((r = read_weight_field(trd)) == TrdError) return fail(base, IbErrFileRead);
+        float w;
+        if (!item_weight(trd, &w)) return fail(base, IbErrItemWeight);
+        if (added) pair_buf(base)->items[pair_buf(base)->size - 1].wgt = w;
+      }
+    }
+    if (r == TrdRecord) break;
+  }
+  finish_tbuf(base, mode & TrmTerminator);
+  return base->err = 0;
+}

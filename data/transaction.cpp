@@ -69,10 +69,7 @@ Transaction* ta_create(const int* items, int n, int wgt) {
 
 void ta_delete(Transaction* t) { std::free(t); }
 
-Transaction* ta_clone(const Transaction* t) {
-  Transaction* c = ta_create(t->items, t->size, t->wgt);
-  return c;
-}
+Transaction* ta_clone(const Transaction* t) { return ta_create(t->items, t->size, t->wgt); }
 
 Transaction* ta_copy(Transaction* dst, const Transaction* src) {
   dst->wgt = src->wgt;
