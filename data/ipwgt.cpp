@@ -7,7 +7,9 @@
 // per item i a list of icnts[i] + 1 slots ending in null, filled from the
 // back so that a list read from its head runs in descending index order,
 // each transaction once. The fallback tests every later transaction in the
-// same order, so both give the same weights to the last bit.
+// same order, so both give the same weights to the last bit. An empty
+// transaction lies in every later non-empty one, so it loses their summed
+// converted weights, which the visit keeps as it goes.
 #include "data/ipwgt.h"
 
 #include <algorithm>
@@ -54,15 +56,10 @@ struct Inversion {
     for (int j = 0; j < size_of(t); ++j) sums[j] += b->items[pos + j].wgt * f;
   }
 
-  // Subtracts a candidate u from t for each occurrence of t in u (or the
-  // first); candidates that are not larger never count. The empty
-  // transaction lies in every larger one once.
+  // Subtracts a candidate u from the non-empty t for each occurrence of t
+  // in u (or the first); candidates that are not larger never count.
   void subtract(void* t, void* u) {
     if (size_of(u) <= size_of(t)) return;
-    if (size_of(t) == 0) {
-      found(t, u, 0);
-      return;
-    }
     for (int off = 0;;) {
       const int pos = find(t, u, off);
       if (pos < 0) return;
@@ -148,9 +145,16 @@ int tbg_ipwgt(TransactionBag* bag, int mode) {
                 sums.get()};
   const std::unique_ptr<void*[]> lists = occurrence_lists(bag);
   const size_t k = bag->base->idmap->cnt;
+  long long later = 0;  // converted weights of the later non-empty transactions
   for (int i = bag->cnt; i-- > 0;) {
     void* t = bag->tracts[i];
-    const int first = size_of(t) > 0 ? first_item(t, weighted) : -1;
+    if (size_of(t) == 0) {
+      // Every later non-empty transaction holds the empty one, once.
+      weight_of(t) = static_cast<int>(
+          std::clamp<long long>(weight_of(t) - later, INT_MIN, INT_MAX));
+      continue;
+    }
+    const int first = first_item(t, weighted);
     if (lists && first >= 0 && static_cast<size_t>(first) < k) {
       for (void** u = static_cast<void**>(lists[static_cast<size_t>(first)]); *u && *u != t; ++u)
         inv.subtract(t, *u);
@@ -158,6 +162,7 @@ int tbg_ipwgt(TransactionBag* bag, int mode) {
       for (int j = bag->cnt; --j > i;) inv.subtract(t, bag->tracts[j]);
     }
     inv.finish(t);
+    later += weight_of(t);
   }
   return 0;
 }
