@@ -69,6 +69,10 @@ TEST(BagRecode, DropsAndRenumbersKeepingOrderAndWeights) {
   EXPECT_EQ(tbg_recode(w, 1, -1, -1, 0), 1);
   EXPECT_EQ(w.pairs(0), (Pairs{{0, 0.7f}}));
   EXPECT_EQ(w->extent, 1);
+
+  Bag none(0);  // no items: an empty map, which is no shortage
+  none.add({});
+  EXPECT_EQ(tbg_recode(none, 0, -1, -1, 0), 0);
 }
 
 TEST(BagFilter, MarksMinimumAndWeights) {

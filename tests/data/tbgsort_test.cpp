@@ -76,6 +76,25 @@ TEST(BagSort, RadixSortOfBitSets) {
   }
 }
 
+// 17 transactions over 2 items that agree in their first 300,000 entries
+// stay in one bucket slot after slot; the sort must walk that prefix
+// without a stack frame per slot.
+TEST(BagSort, LongSharedPrefix) {
+  constexpr int kPrefix = 300'000;
+  Bag bag(2);
+  Ids t(kPrefix);
+  for (int i = 0; i < kPrefix; ++i) t[size_t(i)] = i % 2;
+  for (int i = 0; i < 17; ++i) {
+    Ids u = t;
+    u.resize(kPrefix + size_t(i % 3), 1 - i % 2);
+    bag.add(u, i);
+  }
+  tbg_sort(bag, 1, 0);
+  for (int i = 1; i < 17; ++i) ASSERT_LE(ta_cmp(bag.t(i - 1), bag.t(i), nullptr), 0);
+  EXPECT_EQ(bag.t(0)->size, kPrefix);
+  EXPECT_EQ(bag.t(16)->size, kPrefix + 2);
+}
+
 TEST(BagSort, BySize) {
   for (int mode : {0, int(TbgSortHeap)}) {
     Bag bag(3);
