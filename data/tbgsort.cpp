@@ -6,8 +6,9 @@
 // item; a packed entry goes to bucket 0, where a radix sort on its bit set
 // orders it. Every level shares one work block of tbg_sort: a pointer buffer
 // as long as the bag and the bucket counters, which a level reads only
-// before it descends. A range that stays in one bucket moves on to the next
-// slot in a loop, so a long shared prefix costs no stack.
+// before it descends. A range that stays in one bucket, and the largest
+// bucket of a range, move on to the next slot in a loop, so neither a long
+// shared prefix nor a chain of uneven splits costs stack.
 #include "data/tbgsort.h"
 
 #include <algorithm>
@@ -105,12 +106,26 @@ void sort(void** a, size_t n, int p, Work& w) {
     for (size_t b = 1; b < w.buckets; ++b) c[b] += c[b - 1];
     for (size_t i = n; i-- > 0;) a[--c[bucket(entry(w.buf[i], p))]] = w.buf[i];
     // c[b] is now the start of bucket b; the end bucket needs nothing more.
+    // Every run of equal keys but the largest is sorted from p + 1 by a
+    // call; the largest is taken on by this loop, so each call has at most
+    // half the range and the depth stays logarithmic.
     size_t i = c[1];
     const size_t end0 = c[2];
+    size_t big = 0, big_n = 0;
+    auto run = [&](size_t from, size_t len) {
+      if (len <= 1) return;
+      if (len <= big_n) {
+        sort(a + from, len, p + 1, w);
+        return;
+      }
+      if (big_n > 1) sort(a + big, big_n, p + 1, w);
+      big = from;
+      big_n = len;
+    };
     if (i < end0 && is_packed(entry(a[i], p))) {
       pksort(a + i, w.buf, end0 - i, p);
       if (w.packed_eq) {
-        if (end0 - i > 1) sort(a + i, end0 - i, p + 1, w);
+        run(i, end0 - i);
         i = end0;
       }
     }
@@ -118,10 +133,13 @@ void sort(void** a, size_t n, int p, Work& w) {
       const int key = run_key(entry(a[i], p), w.packed_eq);
       size_t j = i + 1;
       while (j < n && run_key(entry(a[j], p), w.packed_eq) == key) ++j;
-      if (j - i > 1) sort(a + i, j - i, p + 1, w);
+      run(i, j - i);
       i = j;
     }
-    return;
+    if (big_n <= 1) return;
+    a += big;
+    n = big_n;
+    ++p;
   }
 }
 

@@ -119,16 +119,19 @@ TEST(BagSort, SingleTransactionUnchanged) {
   EXPECT_EQ(bag.t(0), t);
 }
 
-// A random bag: items sorted ascending (so that packing puts the packed
-// entry in front), many ties and empty transactions.
-void fill_random(Bag& bag, std::mt19937& gen, int n, int items, int maxlen, int pack) {
+// A random bag with many ties and empty transactions: items sorted
+// ascending and distinct (so that packing puts the packed entry in front),
+// or with `raw` as drawn, which makes long shared prefixes over few items.
+void fill_random(Bag& bag, std::mt19937& gen, int n, int items, int maxlen, int pack, bool raw) {
   std::uniform_int_distribution<int> len(0, maxlen), item(0, items - 1), wgt(1, 3);
   for (int i = 0; i < n; ++i) {
     Ids t;
     const int l = len(gen);
-    for (int j = 0; j < l; ++j) t.push_back(item(gen));
-    std::sort(t.begin(), t.end());
-    t.erase(std::unique(t.begin(), t.end()), t.end());
+    for (int j = 0; j < l; ++j) t.push_back(raw && j % 4 ? 0 : item(gen));
+    if (!raw) {
+      std::sort(t.begin(), t.end());
+      t.erase(std::unique(t.begin(), t.end()), t.end());
+    }
     bag.add(t, wgt(gen));
   }
   if (pack) tbg_pack(bag, pack);
@@ -137,19 +140,27 @@ void fill_random(Bag& bag, std::mt19937& gen, int n, int items, int maxlen, int 
 TEST(BagSort, EveryPathAgainstAStableComparisonSort) {
   struct Case {
     int n, items, maxlen, pack, mode;
+    bool raw;
   };
   const Case cases[] = {
-      {500, 4, 5, 0, 0},    {500, 4, 5, 0, TbgSortPackedEqual},  // buckets, short runs
-      {3000, 30, 12, 0, 0}, {3000, 30, 12, 6, 0},                // buckets, packed entries
-      {3000, 30, 12, 6, TbgSortPackedEqual},
-      {200, 400, 8, 0, 0},  {200, 400, 8, 10, 0},                // merge sort
-      {200, 400, 8, 10, TbgSortPackedEqual},
-      {60, 3, 3, 2, 0},     {2000, 2, 2, 0, 0},
+      {500, 4, 5, 0, 0, false},  // buckets, short runs
+      {500, 4, 5, 0, TbgSortPackedEqual, false},
+      {3000, 30, 12, 0, 0, false},  // buckets, packed entries
+      {3000, 30, 12, 6, 0, false},
+      {3000, 30, 12, 6, TbgSortPackedEqual, false},
+      {200, 400, 8, 0, 0, false},  // merge sort
+      {200, 400, 8, 10, 0, false},
+      {200, 400, 8, 10, TbgSortPackedEqual, false},
+      {60, 3, 3, 2, 0, false},
+      {2000, 2, 2, 0, 0, false},
+      {3000, 3, 40, 0, 0, true},  // long shared prefixes, uneven splits
+      {3000, 2, 60, 0, TbgSortPackedEqual, true},
+      {100, 400, 60, 0, 0, true},
   };
   std::mt19937 gen(7);
   for (const Case& k : cases) {
     Bag bag(k.items);
-    fill_random(bag, gen, k.n, k.items, k.maxlen, k.pack);
+    fill_random(bag, gen, k.n, k.items, k.maxlen, k.pack, k.raw);
     const ArrayCmpFunc cmp = (k.mode & TbgSortPackedEqual) ? ta_cmpep : ta_cmp;
     std::vector<void*> ref(bag->tracts, bag->tracts + bag->cnt);
     std::stable_sort(ref.begin(), ref.end(),
