@@ -1,7 +1,8 @@
 // Item base: names to dense identifiers, the item selection, the appearance
-// and penalty files, recoding, and the transaction buffer. The items live in
-// an IdMap whose data areas are Item records, so an item's identifier is
-// both its position in the map and the first int of its record.
+// and penalty files, recoding, and the transaction buffer with its record
+// reader and hand assembly. The items live in an IdMap whose data areas are
+// Item records, so an item's identifier is both its position in the map and
+// the first int of its record.
 #include "data/tract.h"
 
 #include <array>
@@ -596,9 +597,19 @@ int ib_read(ItemBase* base, TabRead* trd, int mode) {
       return fail(base, IbErrItemExpected);
     }
     const bool weight_follows = weighted(base) && at_weight_sep(trd);
-    void* p = st_lookup(base->idmap, trd->field, 0);
+    // Value-keyed bases read 8 key bytes: a shorter name is padded with
+    // zeros, so that neither the lookup nor the stored copy is overrun.
+    const char* key = trd->field;
+    size_t keysize = trd->len + 1;
+    char padded[8] = {};
+    if ((base->mode & (IbObjNames | IbIntNames)) && keysize < sizeof padded) {
+      std::memcpy(padded, trd->field, keysize);
+      key = padded;
+      keysize = sizeof padded;
+    }
+    void* p = st_lookup(base->idmap, key, 0);
     if (!p && base->app != AppNone) {
-      p = insert(base, trd->field, trd->len + 1);
+      p = insert(base, key, keysize);
       if (!p) return fail(base, IbErrNoMemory);
     }
     if (!p) {  // not selected: skipped, its weight field unchecked

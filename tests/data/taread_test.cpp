@@ -311,3 +311,21 @@ TEST(TransactionAssembly, ByHand) {
 }
 
 }  // namespace
+
+namespace {
+
+// An item base keyed by 8-byte values is not meant for reading names, but
+// a short name must not make the keys reach past what was stored.
+TEST(TransactionRead, ValueKeyedBaseReadsShortNamesSafely) {
+  ItemBase* b = ib_create(IbIntNames, 0, st_lnghash, st_lngcmp);
+  ASSERT_NE(b, nullptr);
+  Input in("a bc a\nbc\n");
+  EXPECT_EQ(ib_read(b, in.trd, 0), 0);
+  EXPECT_EQ(static_cast<const Transaction*>(b->tbuf)->size, 2);
+  EXPECT_EQ(ib_read(b, in.trd, 0), 0);
+  EXPECT_EQ(static_cast<const Transaction*>(b->tbuf)->items[0], 1);  // bc again
+  EXPECT_EQ(b->idmap->cnt, 2u);
+  ib_delete(b);
+}
+
+}  // namespace
