@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "data/tabag.h"
 #include "data/train.h"
 #include "engine/patspec.h"
 #include "engine/velspar.h"
@@ -337,6 +338,46 @@ int psp_tnsest(const TrainSet* trains, PatSpec* psp, uint64_t nsur, uint64_t nsm
       probs[k] = p;
     }
     return cplxest(psp, occ.data(), probs, probs + n, n, smax, nsur, nsmpl, ordered);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int psp_tbgest(const TransactionBag* bag, PatSpec* psp, uint64_t nsur, uint64_t nsmpl,
+               double disp) {
+  const ItemBase* base = bag->base;
+  const int n = static_cast<int>(base->idmap->cnt);
+  if (n < 2) return 0;  // no size below n
+  try {
+    // The histogram of the transaction sizes, turned into the occurrences
+    // in place: ascending i reads hist[i] before any larger size adds to it.
+    std::vector<uint64_t> occ(static_cast<size_t>(n) + 1, 0);
+    for (int i = 0; i < bag->cnt; ++i) {
+      const int k = static_cast<const Transaction*>(bag->tracts[i])->size;
+      if (k >= 0 && k <= n) ++occ[static_cast<size_t>(k)];
+    }
+    int h = n - 1;
+    while (h > 0 && occ[static_cast<size_t>(h)] == 0) --h;
+    for (int i = 2; i <= h; ++i) {
+      const uint64_t c = occ[static_cast<size_t>(i)];
+      if (c == 0) continue;
+      for (int j = 1; j < i; ++j)
+        occ[static_cast<size_t>(j)] = sat_add(occ[static_cast<size_t>(j)],
+                                              sat_mul(c, binom_count(i, j)));
+    }
+    const int smax = bag->cnt;
+    if (!(disp > 0)) return simpest(psp, occ.data(), n, smax, nsur, false);
+    std::vector<double> block(static_cast<size_t>(n) + static_cast<size_t>(std::max(smax, 0)) + 1);
+    double* probs = block.data();
+    const double extent = static_cast<double>(bag->extent);
+    const double uniform = 1.0 / n;
+    for (int k = 0; k < n; ++k) {
+      const Item* item = static_cast<const Item*>(base->idmap->ids[k]);
+      double p = extent > 0 ? item->frq / extent : 0.0;
+      if (disp != 1) p = std::max((p - uniform) * disp + uniform, 0.0);
+      probs[k] = p;
+    }
+    return cplxest(psp, occ.data(), probs, probs + n, n, smax, nsur, nsmpl, false);
   } catch (const std::bad_alloc&) {
     return -1;
   }

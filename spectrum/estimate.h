@@ -24,6 +24,7 @@
 #include <cstdint>
 
 struct TrainSet;
+struct TransactionBag;
 struct PatSpec;
 
 // Pattern type of the estimation; permutations and sequences are ordered.
@@ -47,3 +48,13 @@ PatSpec* vsp_estpsp(const TrainSet* trains, int target, int zmin, int zmax, uint
 // `type`. 0, or -1 when memory is short (the cells added so far stay).
 int psp_tnsest(const TrainSet* trains, PatSpec* psp, uint64_t nsur, uint64_t nsmpl, int type,
                double width, double disp);
+
+// Fills psp with the estimate of item sets from the bag for nsur data sets:
+// every transaction plays the part of a window, so the occurrences of a size
+// are the item sets of that size inside the transactions. The probabilities
+// of the complex model are the items' frequencies over the bag's extent;
+// the number of transactions is the largest support. A transaction with
+// more items than the item base (duplicates kept) is left out. 0, or -1 when
+// memory is short (the cells added so far stay).
+int psp_tbgest(const TransactionBag* bag, PatSpec* psp, uint64_t nsur, uint64_t nsmpl,
+               double disp);
