@@ -6,7 +6,7 @@
 // unpacked.
 #pragma once
 
-#include "data/tabag.h"
+#include "velspar/data/tabag.h"
 
 // Modes of tbg_ipwgt.
 enum TbgWeightMode {

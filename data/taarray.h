@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-#include "data/tract.h"
+#include "velspar/data/tract.h"
 
 // Hash table sizes, ascending primes.
 inline constexpr size_t primes[28] = {

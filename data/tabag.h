@@ -24,9 +24,9 @@
 
 #include <cstdint>
 
-#include "data/tract.h"
-#include "data/transaction.h"
-#include "data/wtransaction.h"
+#include "velspar/data/tract.h"
+#include "velspar/data/transaction.h"
+#include "velspar/data/wtransaction.h"
 
 struct TabRead;
 

@@ -5,7 +5,7 @@
 // depends on the path taken.
 #pragma once
 
-#include "data/tabag.h"
+#include "velspar/data/tabag.h"
 
 // Modes of tbg_sort and tbg_sortsz.
 enum TbgSortMode {

@@ -10,7 +10,7 @@
 // TransactionEnd.
 #pragma once
 
-#include "data/tract.h"
+#include "velspar/data/tract.h"
 
 // A new transaction of the n items with weight wgt, mark 0 and the end
 // marker; null when memory is short. Freed with ta_delete.

@@ -10,7 +10,7 @@
 // transactions are never packed.
 #pragma once
 
-#include "data/tract.h"
+#include "velspar/data/tract.h"
 
 // ---- pair lists ----
 
