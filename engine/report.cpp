@@ -192,7 +192,13 @@ void tid_line(ItemSetReporter* r) {
   const size_t seplen = std::strlen(r->sep);
   bool first = true;
   auto number = [&](long long num) {
-    if (!first) isr_tidputsn(r, r->sep, seplen);
+    if (!first) {
+      if (static_cast<size_t>(r->tidend - r->tidnxt) > seplen) {
+        for (const char* s = r->sep; *s;) *r->tidnxt++ = *s++;
+      } else {
+        isr_tidputsn(r, r->sep, seplen);
+      }
+    }
     first = false;
     isr_tidout(r, num);
   };

@@ -208,6 +208,25 @@ int isr_intout(ItemSetReporter* r, long long num) {
 }
 
 int isr_tidout(ItemSetReporter* r, long long num) {
+  // With room for any number the text goes straight into the buffer: the
+  // transaction-id line writes several numbers per pattern line.
+  if (r->tidend - r->tidnxt > kIntText) {
+    char* p = r->tidnxt;
+    if (r->ints && num >= r->imin && num <= r->imax) {
+      for (const char* t = r->ints[num - r->imin]; *t;) *p++ = *t++;
+    } else {
+      if (num < 0) *p++ = '-';
+      unsigned long long u = num < 0 ? 0ull - static_cast<unsigned long long>(num)
+                                     : static_cast<unsigned long long>(num);
+      int n = 1;
+      for (unsigned long long v = u; v >= 10; v /= 10) n++;
+      for (int k = n - 1; k >= 0; k--, u /= 10) p[k] = static_cast<char>('0' + u % 10);
+      p += n;
+    }
+    const int n = static_cast<int>(p - r->tidnxt);
+    r->tidnxt = p;
+    return n;
+  }
   if (r->ints && num >= r->imin && num <= r->imax) {
     const char* text = r->ints[num - r->imin];
     const size_t n = std::strlen(text);
