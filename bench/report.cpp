@@ -1,12 +1,16 @@
 // Pattern output throughput: 10 million pattern lines written to a file
 // through the reporter's fast path and through its general path (the same
 // lines, with the information format expanded per line), and the same
-// patterns only counted.
+// patterns only counted; and the general path with a transaction-id line
+// of eight ids after every pattern line.
 #include <benchmark/benchmark.h>
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <unistd.h>
 
 #include "data/tract.h"
 #include "engine/report.h"
@@ -16,12 +20,17 @@ namespace {
 constexpr int kItems = 64;
 constexpr long kLines = 10'000'000;
 
-enum class Road { Fast, General, CountOnly };
+enum class Road { Fast, General, CountOnly, Tids };
+
+// Transaction ids of every pattern in the Tids road: some within the
+// preformatted table, some beyond it.
+constexpr int kTids[] = {3, 17, 99, 512, 998, 1500, 40000, 123456};
 
 // Reports item sets of up to three items depth first (post-order, as the
 // searches do), every third one with a perfect extension, until `lines`
-// patterns are reported. The number of patterns reported.
-long drive(ItemSetReporter* r, long lines) {
+// patterns are reported with `report`. The number of patterns reported.
+template <class Report>
+long drive(ItemSetReporter* r, long lines, Report report) {
   long done = 0;
   for (;;) {
     for (int a = kItems - 1; a >= 2; a--) {
@@ -32,7 +41,7 @@ long drive(ItemSetReporter* r, long lines) {
           isr_addnc(r, c, 10 + c);
           if (c % 3 == 0 && c > 0) isr_addpex(r, 0);
           const size_t before = r->repcnt;
-          isr_report(r);
+          report(r);
           isr_remove(r, 1);
           done += static_cast<long>(r->repcnt - before);
           if (done >= lines) {
@@ -40,11 +49,11 @@ long drive(ItemSetReporter* r, long lines) {
             return done;
           }
         }
-        isr_report(r);
+        report(r);
         isr_remove(r, 1);
         done++;
       }
-      isr_report(r);
+      report(r);
       isr_remove(r, 1);
       done++;
     }
@@ -58,7 +67,9 @@ void run(benchmark::State& state, Road road) {
     std::snprintf(name, sizeof name, "neuron%d", i);
     ib_add(base, name);
   }
-  const std::string path = "/tmp/vsp-bench-report.txt";
+  // Files of this process only: other runs may write theirs at the same time.
+  const std::string path = "/tmp/vsp-bench-report-" + std::to_string(getpid()) + ".txt";
+  const std::string tidpath = path + ".tids";
   long bytes = 0, lines = 0;
   for (auto _ : state) {
     ItemSetReporter* r = isr_createx(base, 0);
@@ -70,18 +81,28 @@ void run(benchmark::State& state, Road road) {
       isr_setsize(r, 1, INT_MAX - 1);
     }
     isr_open(r, nullptr, road == Road::CountOnly ? nullptr : path.c_str());
+    if (road == Road::Tids) {
+      isr_prefmt(r, 0, 999);
+      isr_tidopen(r, nullptr, tidpath.c_str());
+    }
     isr_setup(r);
-    lines += drive(r, kLines);
+    if (road == Road::Tids)
+      lines += drive(r, kLines, [](ItemSetReporter* rep) { return isr_reportx(rep, kTids, 8); });
+    else
+      lines += drive(r, kLines, [](ItemSetReporter* rep) { return isr_report(rep); });
     isr_close(r);
+    isr_tidclose(r);
     isr_delete(r, 0);
-    if (road != Road::CountOnly) {
-      FILE* f = std::fopen(path.c_str(), "rb");
+    for (const std::string* p : {&path, &tidpath}) {
+      FILE* f = std::fopen(p->c_str(), "rb");
+      if (!f) continue;
       std::fseek(f, 0, SEEK_END);
       bytes += std::ftell(f);
       std::fclose(f);
     }
   }
   std::remove(path.c_str());
+  std::remove(tidpath.c_str());
   ib_delete(base);
   if (bytes > 0) state.SetBytesProcessed(bytes);
   state.SetItemsProcessed(lines);
@@ -90,10 +111,12 @@ void run(benchmark::State& state, Road road) {
 void BM_ReportFast(benchmark::State& state) { run(state, Road::Fast); }
 void BM_ReportGeneral(benchmark::State& state) { run(state, Road::General); }
 void BM_ReportCountOnly(benchmark::State& state) { run(state, Road::CountOnly); }
+void BM_ReportTids(benchmark::State& state) { run(state, Road::Tids); }
 
 BENCHMARK(BM_ReportFast)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportGeneral)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportCountOnly)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportTids)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -185,8 +185,44 @@ void extend_line(ItemSetReporter* r) {
   }
 }
 
+// The transaction-id line of the current pattern: the borrowed ids, or for
+// an id count of 0 the transactions whose occurrence count is high enough.
+// Numbers are one-based.
+void tid_line(ItemSetReporter* r) {
+  const size_t seplen = std::strlen(r->sep);
+  bool first = true;
+  auto number = [&](long long num) {
+    if (!first) {
+      if (static_cast<size_t>(r->tidend - r->tidnxt) > seplen) {
+        for (const char* s = r->sep; *s;) *r->tidnxt++ = *s++;
+      } else {
+        isr_tidputsn(r, r->sep, seplen);
+      }
+    }
+    first = false;
+    isr_tidout(r, num);
+  };
+  if (r->tidcnt > 0) {
+    for (int i = 0; i < r->tidcnt; i++) number(r->tids[i] + 1LL);
+  } else if (r->tidcnt < 0) {
+    for (long long i = -static_cast<long long>(r->tidcnt) - 1; i >= 0; i--)
+      number(r->tids[i] + 1LL);
+  } else if (r->occs) {
+    const long long need = static_cast<long long>(r->cnt) - r->miscnt;
+    for (int t = 0; t < r->tracnt; t++) {
+      if (r->occs[t] < need) continue;
+      number(t + 1LL);
+      if (r->miscnt > 0) {
+        isr_tidputc(r, ':');
+        isr_tidout(r, r->occs[t]);
+      }
+    }
+  }
+  isr_tidputc(r, '\n');
+}
+
 // Writes the current pattern: border, evaluation, counts, repository
-// function, then the line.
+// function, then the line (and its transaction ids).
 void output(ItemSetReporter* r) {
   const int s = r->supps[r->cnt];
   if (r->bdr && r->cnt < r->bdrcnt && s < r->bdr[r->cnt]) return;
@@ -201,6 +237,7 @@ void output(ItemSetReporter* r) {
   isr_putsn(r, r->out, static_cast<size_t>(r->pos[r->cnt] - r->out));
   isr_sinfo(r, s, r->wgts[r->cnt], r->eval);
   isr_putc(r, '\n');
+  if (r->tidfile && r->tids) tid_line(r);
 }
 
 // Reports the current pattern with every subset of the perfect extensions
@@ -575,6 +612,45 @@ int isr_close(ItemSetReporter* r) {
   return rc;
 }
 
+int isr_tidopen(ItemSetReporter* r, FILE* file, const char* name) {
+  if (!r->tidbuf) {
+    r->tidbuf = static_cast<char*>(std::malloc(kBufSize));
+    if (!r->tidbuf) return -1;
+    r->tidnxt = r->tidbuf;
+    r->tidend = r->tidbuf + kBufSize;
+  }
+  if (file) {
+    r->tidname = name ? name
+                 : (file == stdout) ? "<stdout>"
+                 : (file == stderr) ? "<stderr>"
+                                    : "<unknown>";
+  } else if (!name) {
+    r->tidname = "<null>";
+  } else if (!*name) {
+    file = stdout;
+    r->tidname = "<stdout>";
+  } else {
+    r->tidname = name;
+    file = std::fopen(name, "w");
+    if (!file) return -2;
+  }
+  r->tidfile = file;
+  r->fast = fast_state(r);
+  return 0;
+}
+
+int isr_tidclose(ItemSetReporter* r) {
+  if (!r->tidfile) return 0;
+  const int rc = close_stream(r->tidfile, r->tidbuf, r->tidnxt);
+  r->fast = fast_state(r);
+  return rc;
+}
+
+void isr_tidcfg(ItemSetReporter* r, int tracnt, int miscnt) {
+  r->tracnt = tracnt;
+  r->miscnt = miscnt;
+}
+
 int isr_setup(ItemSetReporter* r) {
   const size_t hdrlen = std::strlen(r->hdr);
   const size_t names = (r->mode & ReportModeSequences)
@@ -681,6 +757,28 @@ int isr_report(ItemSetReporter* r) {
 int isr_reportv(ItemSetReporter* r, double value) {
   r->eval = value;
   return isr_report(r);
+}
+
+int isr_reportx(ItemSetReporter* r, const int* tids, int cnt) {
+  // No occurrence counts: an empty id list gives an empty line, never one
+  // from counts an earlier call lent.
+  r->occs = nullptr;
+  r->tids = tids;
+  r->tidcnt = cnt;
+  const int rc = isr_report(r);
+  r->tids = nullptr;
+  return rc;
+}
+
+int isr_reporto(ItemSetReporter* r, const int* occs, int) {
+  static constexpr int kOccurrences = 0;  // marks the line as an occurrence line
+  r->occs = occs;
+  r->tids = &kOccurrences;
+  r->tidcnt = 0;
+  const int rc = isr_report(r);
+  r->occs = nullptr;
+  r->tids = nullptr;
+  return rc;
 }
 
 namespace {

@@ -35,6 +35,12 @@
 //   borrows the item base, the names and the output name.
 // - The scan flag is stored only: names are always written as the item base
 //   gives them.
+// - The transaction-id buffer tidbuf..tidend is written to `tidfile` in the
+//   same way. tids is set only during one isr_reportx or isr_reporto call
+//   (occs only during isr_reporto); a transaction-id line is written after
+//   every pattern line while both tidfile and tids are set. The line lists
+//   tids[0..tidcnt-1] (reversed for a negative tidcnt) or, for tidcnt 0,
+//   the transactions 0..tracnt-1 whose count in occs is high enough.
 #pragma once
 
 #include <cstddef>
@@ -123,9 +129,9 @@ struct ItemSetReporter {
   char* tidbuf;            // its buffer, or none
   char* tidnxt;            // write position in tidbuf
   char* tidend;            // end of tidbuf
-  int* occs;               // occurrences per transaction (borrowed for one report)
-  int* tids;               // transaction ids (borrowed for one report)
-  int tidcnt;              // entries of tids
+  const int* occs;         // occurrences per transaction (borrowed for one report)
+  const int* tids;         // transaction ids (borrowed for one report)
+  int tidcnt;              // entries of tids; negative: listed in reverse order
   int tracnt;              // transactions covered by occs
   int miscnt;              // items a listed transaction may miss
   int fast;                // -1 count only, 0 general, 1 fast output
@@ -144,7 +150,8 @@ ItemSetReporter* isr_createx(ItemBase* base, int size);
 
 // Frees the reporter with everything it owns, closing its output files
 // (standard streams are only flushed); with delbase non-zero also deletes
-// the item base. Non-zero when writing or closing the output failed.
+// the item base. Non-zero when writing or closing the pattern output
+// failed, else when the transaction-id output did.
 int isr_delete(ItemSetReporter* r, int delbase);
 
 // Sets the target (the first of the bits 8, 4, 2, 1 of target), the mode
@@ -276,6 +283,105 @@ int isr_numout(ItemSetReporter* r, int prec, double num);
 // of characters written; 0 without format or output file.
 int isr_wgtout(ItemSetReporter* r, int supp, double wgt);
 
+// --- rules, transaction ids and evaluations ---
+
+// Rule writers. Each tests the rule's support against smin..smax and its
+// size (body and head together) against zmin..zmax and the room, counts it
+// per size and in repcnt, sets eval and calls the rule function (not
+// isr_extrule), and with an output file writes one line: header, the
+// head's or the body's names, the implication sign, the rest, the rule
+// information, "\n". While the line is written cnt holds the rule's size.
+// 0, also for a rejected rule (neither counted nor written); -1 when the
+// spectrum count fails (the rule is then not written).
+
+// The current pattern as a rule with the given head item (the other items
+// are the body; head first in the line). Support supps[cnt], size cnt;
+// counted into the spectrum.
+int isr_reprule(ItemSetReporter* r, int head, int body, int hsupp, double eval);
+
+// The rule items[0] <- items[1..n-1]. Not counted into the spectrum; 0.
+int isr_rule(ItemSetReporter* r, const int* items, int n, int supp, int body, int hsupp,
+             double eval);
+
+// The rule body <- head with the body items[0..n-1], or the current pattern
+// when items is null. Size n+1; counted into the spectrum.
+int isr_sxrule(ItemSetReporter* r, const int* items, int n, int head, int supp, int body,
+               double eval, int hsupp);
+
+// The sequence rule items[0..n-2] <- items[n-1], or the current pattern with
+// its last item as head when items is null. Size n; counted into the
+// spectrum.
+int isr_seqrule(ItemSetReporter* r, const int* items, int n, int supp, int body, int hsupp,
+                double eval);
+
+// The rule body <- head, followed by the separator and the extension item,
+// with the body items[0..n-1] or the current pattern when items is null,
+// and the extended rule information of isr_xinfo(c7, supp, c8 .. c11).
+// Size n+1; not counted into the spectrum, no rule function; 0.
+int isr_extrule(ItemSetReporter* r, const int* items, int n, int head, int ext, int supp,
+                int c7, int c8, int c9, int c10, int c11);
+
+// Writes the information format as rule information for support supp,
+// body support body, head support hsupp and evaluation eval. The number of
+// characters written; 0 without format or output file.
+int isr_rinfo(ItemSetReporter* r, int supp, int body, int hsupp, double eval);
+
+// Writes the information format as extended rule information of the six
+// counts a..f. The number of characters written; 0 without format or
+// output file.
+int isr_xinfo(ItemSetReporter* r, int a, int b, int c, int d, int e, int f);
+
+// Stores into vals[k] the value of letters[k] for the current pattern (the
+// letters of the information format; 0 for any other character).
+void isr_getinfo(const ItemSetReporter* r, const char* letters, double* vals);
+
+// Opens the transaction-id output as isr_open does the pattern output; a
+// given stream without a name is named "<stdout>", "<stderr>" or
+// "<unknown>". Fast output is off while it is open. 0, -1 memory short, -2
+// the file cannot be opened. The name is borrowed.
+int isr_tidopen(ItemSetReporter* r, FILE* file, const char* name);
+
+// Writes the buffered transaction ids and closes their file (standard
+// streams are only flushed). 0, or non-zero when writing or closing failed.
+int isr_tidclose(ItemSetReporter* r);
+
+// Sets the number of transactions an occurrence line covers and the number
+// of items a listed transaction may miss.
+void isr_tidcfg(ItemSetReporter* r, int tracnt, int miscnt);
+
+// Reports the current pattern as isr_report, writing the one-based ids
+// tids[0..cnt-1] (for a negative cnt the -cnt entries in reverse order;
+// for 0 none) as the transaction-id line of every pattern line. The ids
+// are borrowed for the call.
+int isr_reportx(ItemSetReporter* r, const int* tids, int cnt);
+
+// Reports the current pattern as isr_report, writing as transaction-id line
+// the one-based transactions t < tracnt with occs[t] >= cnt - miscnt (each
+// with ":" and its count when miscnt > 0). The count argument is ignored:
+// the transactions covered come from isr_tidcfg. occs is borrowed for the
+// call.
+int isr_reporto(ItemSetReporter* r, const int* occs, int cnt);
+
+// Writes num in decimal into the transaction-id buffer (from the
+// preformatted table when it covers num). The number of characters
+// written. Needs a transaction-id file.
+int isr_tidout(ItemSetReporter* r, long long num);
+
+// Evaluations of the current pattern, usable as ReportEvalFunc (data is
+// ignored): the base-2 logarithm of the support over the support expected
+// for independent items (0 below 2 items), the same per item (NaN for the
+// empty pattern), size times weight, weight per item (0 for the empty
+// pattern) and weight per support (0 without support).
+double isr_logrto(ItemSetReporter* r, void* data = nullptr);
+double isr_lrsize(ItemSetReporter* r, void* data = nullptr);
+double isr_sizewgt(ItemSetReporter* r, void* data = nullptr);
+double isr_wgtsize(ItemSetReporter* r, void* data = nullptr);
+double isr_wgtsupp(ItemSetReporter* r, void* data = nullptr);
+
+// Clears the counts: repcnt, the statistics per size and an attached
+// spectrum. The current pattern, the filters and the files stay.
+void isr_reset(ItemSetReporter* r);
+
 // --- buffered output ---
 
 // Writes the buffered bytes to the file and restarts the buffer.
@@ -288,4 +394,16 @@ void isr_putsn(ItemSetReporter* r, const char* s, size_t n);
 inline void isr_putc(ItemSetReporter* r, char c) {
   *r->next++ = c;
   if (r->next >= r->end) isr_flush(r);
+}
+
+// Writes the buffered transaction ids to their file and restarts the buffer.
+void isr_tidflush(ItemSetReporter* r);
+
+// Appends n bytes of s to the transaction-id buffer.
+void isr_tidputsn(ItemSetReporter* r, const char* s, size_t n);
+
+// Appends one character to the transaction-id buffer.
+inline void isr_tidputc(ItemSetReporter* r, char c) {
+  *r->tidnxt++ = c;
+  if (r->tidnxt >= r->tidend) isr_tidflush(r);
 }

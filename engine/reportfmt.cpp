@@ -1,5 +1,6 @@
 // Item set reporter: the information and item weight formats and the number
-// formatters, writing straight into the reporter's output buffer.
+// formatters, writing straight into the reporter's output buffer; the rule
+// and extended-rule information formats; the transaction-id buffer.
 //
 // The information format is a small printf-like language of its own:
 // "%" with up to two precision digits and a conversion letter. A letter not
@@ -27,6 +28,21 @@ constexpr int kMaxPrec = 32;   // largest precision of a number
 constexpr int kOwnPrec = 11;   // largest precision of the own formatter
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr int kIntText = 24;  // room for the decimal text of any 64-bit value
+
+// Writes num in decimal at the end of text; the number of characters.
+inline int int_text(char (&text)[kIntText], long long num) {
+  int n = kIntText;
+  unsigned long long u = num < 0 ? 0ull - static_cast<unsigned long long>(num)
+                                 : static_cast<unsigned long long>(num);
+  do {
+    text[--n] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (num < 0) text[--n] = '-';
+  return kIntText - n;
+}
 
 // Writes x >= 0 with p significant digits in plain form, allowing at most
 // maxint integer digits. The digits are those of repeated multiplication
@@ -161,6 +177,23 @@ void isr_putsn(ItemSetReporter* r, const char* s, size_t n) {
   }
 }
 
+void isr_tidflush(ItemSetReporter* r) {
+  if (r->tidfile && r->tidnxt > r->tidbuf)
+    std::fwrite(r->tidbuf, 1, static_cast<size_t>(r->tidnxt - r->tidbuf), r->tidfile);
+  r->tidnxt = r->tidbuf;
+}
+
+void isr_tidputsn(ItemSetReporter* r, const char* s, size_t n) {
+  while (n > 0) {
+    const size_t k = std::min(n, static_cast<size_t>(r->tidend - r->tidnxt));
+    std::memcpy(r->tidnxt, s, k);
+    r->tidnxt += k;
+    s += k;
+    n -= k;
+    if (r->tidnxt >= r->tidend) isr_tidflush(r);
+  }
+}
+
 int isr_intout(ItemSetReporter* r, long long num) {
   if (r->ints && num >= r->imin && num <= r->imax) {
     const char* text = r->ints[num - r->imin];
@@ -168,17 +201,42 @@ int isr_intout(ItemSetReporter* r, long long num) {
     isr_putsn(r, text, n);
     return static_cast<int>(n);
   }
-  char text[24];
-  int n = sizeof text;
-  unsigned long long u = num < 0 ? 0ull - static_cast<unsigned long long>(num)
-                                 : static_cast<unsigned long long>(num);
-  do {
-    text[--n] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (num < 0) text[--n] = '-';
-  isr_putsn(r, text + n, sizeof text - static_cast<size_t>(n));
-  return static_cast<int>(sizeof text) - n;
+  char text[kIntText];
+  const int n = int_text(text, num);
+  isr_putsn(r, text + kIntText - n, static_cast<size_t>(n));
+  return n;
+}
+
+int isr_tidout(ItemSetReporter* r, long long num) {
+  // With room for any number the text goes straight into the buffer: the
+  // transaction-id line writes several numbers per pattern line.
+  if (r->tidend - r->tidnxt > kIntText) {
+    char* p = r->tidnxt;
+    if (r->ints && num >= r->imin && num <= r->imax) {
+      for (const char* t = r->ints[num - r->imin]; *t;) *p++ = *t++;
+    } else {
+      if (num < 0) *p++ = '-';
+      unsigned long long u = num < 0 ? 0ull - static_cast<unsigned long long>(num)
+                                     : static_cast<unsigned long long>(num);
+      int n = 1;
+      for (unsigned long long v = u; v >= 10; v /= 10) n++;
+      for (int k = n - 1; k >= 0; k--, u /= 10) p[k] = static_cast<char>('0' + u % 10);
+      p += n;
+    }
+    const int n = static_cast<int>(p - r->tidnxt);
+    r->tidnxt = p;
+    return n;
+  }
+  if (r->ints && num >= r->imin && num <= r->imax) {
+    const char* text = r->ints[num - r->imin];
+    const size_t n = std::strlen(text);
+    isr_tidputsn(r, text, n);
+    return static_cast<int>(n);
+  }
+  char text[kIntText];
+  const int n = int_text(text, num);
+  isr_tidputsn(r, text + kIntText - n, static_cast<size_t>(n));
+  return n;
 }
 
 int isr_numout(ItemSetReporter* r, int prec, double num) {
@@ -265,6 +323,83 @@ int isr_wgtout(ItemSetReporter* r, int supp, double wgt) {
     switch (letter) {
       case 'g': case 'w': return isr_numout(r, prec, wgt);
       case 'm': return isr_numout(r, prec, wgt / supp);
+      default: return -1;
+    }
+  });
+}
+
+namespace {
+
+// x / y, or 100 * x / y for a percentage: the factor goes into the
+// numerator, as for the pattern information, so that a quotient of counts
+// is rounded once. Every caller makes sure that y is not 0.
+double quot(double x, double y, bool percent) { return (percent ? 100 * x : x) / y; }
+
+}  // namespace
+
+int isr_rinfo(ItemSetReporter* r, int supp, int body, int hsupp, double eval) {
+  if (!r->info || !r->file) return 0;
+  const int smax = r->supps[0] > 0 ? r->supps[0] : 1;
+  const double s = supp, b = body, h = hsupp, sm = smax;
+  return walk(r, r->info, [&](char letter, int prec) -> int {
+    const bool pc = letter >= 'A' && letter <= 'Z';
+    switch (letter) {
+      case 'a': return isr_intout(r, supp);
+      case 'b': return isr_intout(r, body);
+      case 'h': return isr_intout(r, hsupp);
+      case 'Q': return isr_intout(r, smax);
+      case 'i': return isr_intout(r, r->cnt);
+      case 'e': return isr_numout(r, prec, eval);
+      case 'E': return isr_numout(r, prec, 100 * eval);
+      case 's': case 'S': return isr_numout(r, prec, quot(s, sm, pc));
+      case 'x': case 'X': return isr_numout(r, prec, quot(b, sm, pc));
+      case 'y': case 'Y': return isr_numout(r, prec, quot(h, sm, pc));
+      case 'c': case 'C': return isr_numout(r, prec, body > 0 ? quot(s, b, pc) : 0);
+      case 'l': case 'L':  // lift
+        return isr_numout(r, prec, body > 0 && hsupp > 0 ? quot(s * sm, b * h, pc) : 0);
+      default: return -1;
+    }
+  });
+}
+
+int isr_xinfo(ItemSetReporter* r, int a, int b, int c, int d, int e, int f) {
+  if (!r->info || !r->file) return 0;
+  const int smax = r->supps[0] > 0 ? r->supps[0] : 1;
+  // Differences of counts in 64 bits (integers) and doubles (exact).
+  const long long af = static_cast<long long>(a) - f, df = static_cast<long long>(d) - f;
+  const double A = a, B = b, C = c, D = d, E = e, F = f, sm = smax;
+  return walk(r, r->info, [&](char letter, int prec) -> int {
+    const bool pc = letter >= 'A' && letter <= 'Z';
+    auto per_b = [&](double x) { return b > 0 ? quot(x, B, pc) : 0.0; };
+    switch (letter) {
+      case 'a': return isr_intout(r, a);
+      case 'b': return isr_intout(r, b);
+      case 'h': return isr_intout(r, c);
+      case 'A': return isr_intout(r, d);
+      case 'H': return isr_intout(r, e);
+      case 'B': return isr_intout(r, f);
+      case 'o': return isr_intout(r, af);
+      case 'O': return isr_intout(r, df);
+      case 'Q': return isr_intout(r, smax);
+      case 'i': return isr_intout(r, static_cast<long long>(r->cnt) + 2);
+      case 'c': case 'C': return isr_numout(r, prec, per_b(A));
+      case 'd': case 'D': return isr_numout(r, prec, per_b(B - A));
+      case 'f': case 'F': return isr_numout(r, prec, per_b(D));
+      case 'g': case 'G': return isr_numout(r, prec, per_b(B - D));
+      case 'j': case 'J': return isr_numout(r, prec, per_b(A - F));
+      case 'k': case 'K': return isr_numout(r, prec, per_b(D - F));
+      case 'l': case 'L':
+        return isr_numout(r, prec, b > 0 && c > 0 ? quot(A * sm, B * C, pc) : 0);
+      case 'm': case 'M': return isr_numout(r, prec, b != d ? quot(A - F, B - D, pc) : 0);
+      case 'n': case 'N': return isr_numout(r, prec, a != b ? quot(D - F, B - A, pc) : 0);
+      case 's': case 'S': return isr_numout(r, prec, quot(A, sm, pc));
+      case 't': case 'T': return isr_numout(r, prec, quot(D, sm, pc));
+      case 'u': case 'U': return isr_numout(r, prec, quot(A - F, sm, pc));
+      case 'v': case 'V': return isr_numout(r, prec, quot(D - F, sm, pc));
+      case 'w': case 'W': return isr_numout(r, prec, quot(F, sm, pc));
+      case 'x': case 'X': return isr_numout(r, prec, quot(B, sm, pc));
+      case 'y': case 'Y': return isr_numout(r, prec, quot(C, sm, pc));
+      case 'z': case 'Z': return isr_numout(r, prec, quot(E, sm, pc));
       default: return -1;
     }
   });

@@ -1,20 +1,25 @@
-// Fuzz target: the reporter's information and item weight formats and its
-// integer and number formatters, with random formats, precisions and
-// values, writing through an output buffer of random size.
+// Fuzz target: the reporter's information and item weight formats, the
+// rule and extended-rule information formats, and its integer and number
+// formatters, with random formats, precisions and values, writing through
+// an output buffer of random size.
 //
 // Input: the information format and the item weight format, each ended by
 // a NUL; then the buffer size, the pattern size, the support, the base
 // support, the weight, the base weight, the evaluation, the range of the
-// preformatted integers; then (precision, value) pairs and integers, each
-// written on its own.
+// preformatted integers, a byte whose bits 0 to 7 make the next eight
+// counts one signed byte each instead of an int (so that equal, zero and
+// negative counts are frequent), the body and head supports of a rule and
+// the six counts of an extended rule; then (precision, value) pairs and
+// integers, each written on its own.
 //
 // Checks: every formatter returns the number of characters it wrote; the
 // format texts are those of the format language walked here (conversions
 // written as the formatters write them, unknown letters and a "%" at the
-// end copied raw); integers are plain decimal; a number with precision 12
-// or more is "%.*g"; one with a smaller precision has the written form
-// (plain or exponent) and is within half a unit of its last significant
-// digit.
+// end copied raw), the information format also read as rule and as
+// extended-rule information; integers are plain decimal; a number with
+// precision 12 or more is "%.*g"; one with a smaller precision has the
+// written form (plain or exponent) and is within half a unit of its last
+// significant digit.
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -215,6 +220,90 @@ std::string expected_info(const ItemSetReporter& r, const char* fmt, int supp, d
   });
 }
 
+// The rule information format walked by its rules: s the rule's support,
+// b its body's, h its head's; upper case letters are percentages.
+std::string expected_rinfo(const ItemSetReporter& r, const char* fmt, int supp, int body,
+                           int hsupp, double eval) {
+  const int smax = r.supps[0] > 0 ? r.supps[0] : 1;
+  const double s = supp, b = body, h = hsupp, sm = smax;
+  return walk_format(fmt, [&](std::string& t, char letter, int prec) {
+    switch (letter) {
+      case 'a': t += std::to_string(supp); return true;
+      case 'b': t += std::to_string(body); return true;
+      case 'h': t += std::to_string(hsupp); return true;
+      case 'Q': t += std::to_string(smax); return true;
+      case 'i': t += std::to_string(r.cnt); return true;
+      case 'e': t += num_text(prec, eval); return true;
+      case 'E': t += num_text(prec, 100 * eval); return true;
+      case 's': t += num_text(prec, s / sm); return true;
+      case 'S': t += num_text(prec, 100 * s / sm); return true;
+      case 'x': t += num_text(prec, b / sm); return true;
+      case 'X': t += num_text(prec, 100 * b / sm); return true;
+      case 'y': t += num_text(prec, h / sm); return true;
+      case 'Y': t += num_text(prec, 100 * h / sm); return true;
+      case 'c': t += num_text(prec, body > 0 ? s / b : 0); return true;
+      case 'C': t += num_text(prec, body > 0 ? 100 * s / b : 0); return true;
+      case 'l': t += num_text(prec, body > 0 && hsupp > 0 ? (s * sm) / (b * h) : 0); return true;
+      case 'L':
+        t += num_text(prec, body > 0 && hsupp > 0 ? 100 * (s * sm) / (b * h) : 0);
+        return true;
+      default: return false;
+    }
+  });
+}
+
+// The extended rule information format walked by its rules, for the
+// counts a..f; upper case letters of quotients are percentages.
+std::string expected_xinfo(const ItemSetReporter& r, const char* fmt, const int (&v)[6]) {
+  const int smax = r.supps[0] > 0 ? r.supps[0] : 1;
+  const long long a = v[0], b = v[1], c = v[2], d = v[3], e = v[4], f = v[5];
+  const double sm = smax;
+  // A quotient of counts, or 0 where the table leaves it undefined.
+  auto q = [&](bool percent, long long x, double y, bool defined) {
+    if (!defined) return 0.0;
+    return (percent ? 100 * static_cast<double>(x) : static_cast<double>(x)) / y;
+  };
+  return walk_format(fmt, [&](std::string& t, char letter, int prec) {
+    const bool pc = letter >= 'A' && letter <= 'Z';
+    const double B = static_cast<double>(b);
+    switch (letter) {
+      case 'a': t += std::to_string(a); return true;
+      case 'b': t += std::to_string(b); return true;
+      case 'h': t += std::to_string(c); return true;
+      case 'A': t += std::to_string(d); return true;
+      case 'H': t += std::to_string(e); return true;
+      case 'B': t += std::to_string(f); return true;
+      case 'o': t += std::to_string(a - f); return true;
+      case 'O': t += std::to_string(d - f); return true;
+      case 'Q': t += std::to_string(smax); return true;
+      case 'i': t += std::to_string(r.cnt + 2LL); return true;
+      case 'c': case 'C': t += num_text(prec, q(pc, a, B, b > 0)); return true;
+      case 'd': case 'D': t += num_text(prec, q(pc, b - a, B, b > 0)); return true;
+      case 'f': case 'F': t += num_text(prec, q(pc, d, B, b > 0)); return true;
+      case 'g': case 'G': t += num_text(prec, q(pc, b - d, B, b > 0)); return true;
+      case 'j': case 'J': t += num_text(prec, q(pc, a - f, B, b > 0)); return true;
+      case 'k': case 'K': t += num_text(prec, q(pc, d - f, B, b > 0)); return true;
+      case 'l': case 'L': {
+        const double num = static_cast<double>(a) * sm;
+        const double den = B * static_cast<double>(c);
+        t += num_text(prec, b > 0 && c > 0 ? (pc ? 100 * num : num) / den : 0);
+        return true;
+      }
+      case 'm': case 'M': t += num_text(prec, q(pc, a - f, static_cast<double>(b - d), b != d)); return true;
+      case 'n': case 'N': t += num_text(prec, q(pc, d - f, static_cast<double>(b - a), a != b)); return true;
+      case 's': case 'S': t += num_text(prec, q(pc, a, sm, true)); return true;
+      case 't': case 'T': t += num_text(prec, q(pc, d, sm, true)); return true;
+      case 'u': case 'U': t += num_text(prec, q(pc, a - f, sm, true)); return true;
+      case 'v': case 'V': t += num_text(prec, q(pc, d - f, sm, true)); return true;
+      case 'w': case 'W': t += num_text(prec, q(pc, f, sm, true)); return true;
+      case 'x': case 'X': t += num_text(prec, q(pc, b, sm, true)); return true;
+      case 'y': case 'Y': t += num_text(prec, q(pc, c, sm, true)); return true;
+      case 'z': case 'Z': t += num_text(prec, q(pc, e, sm, true)); return true;
+      default: return false;
+    }
+  });
+}
+
 // The item weight format walked by its rules.
 std::string expected_wgt(const char* fmt, int supp, double wgt) {
   return walk_format(fmt, [&](std::string& t, char letter, int prec) {
@@ -242,6 +331,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double eval = in.value<double>();
   const int lo = in.byte(), hi = lo + in.byte() - 128;
   if (hi >= lo) fr.prefmt(lo, hi);
+  const uint8_t small = in.byte();
+  int bit = 0;
+  auto count = [&] {
+    return (small >> bit++ & 1) ? static_cast<signed char>(in.byte()) : in.value<int>();
+  };
+  const int body = count();
+  const int hsupp = count();
+  int counts[6];
+  for (int& c : counts) c = count();
 
   r.info = info.c_str();
   const int n = isr_sinfo(&r, supp, wgt, eval);
@@ -250,6 +348,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string want = expected_info(r, r.info, supp, wgt, eval);
   FUZZ_CHECK(t == want, "information format \"%s\" wrote \"%s\", expected \"%s\"", r.info,
              t.c_str(), want.c_str());
+
+  const int k = isr_rinfo(&r, supp, body, hsupp, eval);
+  t = fr.take();
+  FUZZ_CHECK(k == static_cast<int>(t.size()), "isr_rinfo gave %d for %zu characters", k, t.size());
+  const std::string rwant = expected_rinfo(r, r.info, supp, body, hsupp, eval);
+  FUZZ_CHECK(t == rwant, "rule information format \"%s\" wrote \"%s\", expected \"%s\"", r.info,
+             t.c_str(), rwant.c_str());
+
+  const int x = isr_xinfo(&r, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]);
+  t = fr.take();
+  FUZZ_CHECK(x == static_cast<int>(t.size()), "isr_xinfo gave %d for %zu characters", x, t.size());
+  const std::string xwant = expected_xinfo(r, r.info, counts);
+  FUZZ_CHECK(t == xwant, "extended rule information format \"%s\" wrote \"%s\", expected \"%s\"",
+             r.info, t.c_str(), xwant.c_str());
 
   r.iwf = iwf.c_str();
   const int m = isr_wgtout(&r, supp, wgt);
@@ -263,6 +375,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* file = r.file;
   r.file = nullptr;
   FUZZ_CHECK(isr_sinfo(&r, supp, wgt, eval) == 0 && isr_wgtout(&r, supp, wgt) == 0 &&
+                 isr_rinfo(&r, supp, body, hsupp, eval) == 0 &&
+                 isr_xinfo(&r, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]) ==
+                     0 &&
                  r.next == r.buf,
              "a format was written without an output file");
   r.file = file;

@@ -8,6 +8,7 @@
 
 namespace {
 std::atomic<size_t> allocations{0};
+std::atomic<bool> failing{false};
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -21,10 +22,24 @@ void on_free(const volatile void*) {}
 [[maybe_unused]] const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
 }  // namespace
 
+bool AllocFail::available() { return false; }
+
 #else
 
 #include <cerrno>
 #include <cstdlib>
+
+bool AllocFail::available() { return true; }
+
+namespace {
+// Whether this allocation is to fail; then errno is ENOMEM, as the library
+// sets it.
+bool fail_now() {
+  if (!failing.load(std::memory_order_relaxed)) return false;
+  errno = ENOMEM;
+  return true;
+}
+}  // namespace
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -33,22 +48,27 @@ void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 
 void* malloc(size_t n) noexcept {
+  if (fail_now()) return nullptr;
   allocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_malloc(n);
 }
 void* calloc(size_t n, size_t size) noexcept {
+  if (fail_now()) return nullptr;
   allocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_calloc(n, size);
 }
 void* realloc(void* p, size_t n) noexcept {
+  if (fail_now()) return nullptr;
   allocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_realloc(p, n);
 }
 void* aligned_alloc(size_t align, size_t n) noexcept {
+  if (fail_now()) return nullptr;
   allocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_memalign(align, n);
 }
 int posix_memalign(void** p, size_t align, size_t n) noexcept {
+  if (fail_now()) return ENOMEM;
   allocations.fetch_add(1, std::memory_order_relaxed);
   void* q = __libc_memalign(align, n);
   if (!q) return ENOMEM;
@@ -60,5 +80,8 @@ int posix_memalign(void** p, size_t align, size_t n) noexcept {
 #endif
 
 AllocCount::AllocCount() : start_(allocations.load()) {}
+
+AllocFail::AllocFail() { failing.store(true); }
+AllocFail::~AllocFail() { failing.store(false); }
 
 size_t AllocCount::count() const { return allocations.load() - start_; }

@@ -1,4 +1,5 @@
-// Counting heap allocations, to show that hot paths allocate nothing.
+// Counting heap allocations, to show that hot paths allocate nothing, and
+// failing them, to show how code under test handles short memory.
 #pragma once
 
 #include <cstddef>
@@ -13,4 +14,16 @@ class AllocCount {
 
  private:
   size_t start_;
+};
+
+// Makes every heap allocation fail while it lives. Only where this file
+// replaces the allocation functions, which a sanitizer build does not:
+// available() tells.
+class AllocFail {
+ public:
+  AllocFail();
+  ~AllocFail();
+  AllocFail(const AllocFail&) = delete;
+  AllocFail& operator=(const AllocFail&) = delete;
+  static bool available();
 };
