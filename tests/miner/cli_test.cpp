@@ -63,7 +63,7 @@ TEST(CliScan, NumbersAndClusters) {
       {{"-m010", "f"}, 8, INT_MAX, 2, 0.003},
       {{"-s-3", "f"}, 2, INT_MAX, 3, 0.003},                     // sign dropped
       {{"-s-2147483648", "f"}, 2, INT_MAX, INT_MAX, 0.003},      // clamped, no overflow
-      {{"-m4294967299", "f"}, 3, INT_MAX, 2, 0.003},             // low 32 bits
+      {{"-m4294967299", "f"}, INT_MAX, INT_MAX, 2, 0.003},       // clamped to int
       {{"-w1e999", "f"}, 2, INT_MAX, 2, DBL_MAX},                // clamped to finite
       {{"-w-1e999", "f"}, 2, INT_MAX, 2, -DBL_MAX},
       {{"-w2.5e-1s4", "f"}, 2, INT_MAX, 4, 0.25},
