@@ -46,6 +46,7 @@ enum ErrorCode : int {
   ErrVariant = -13,
   ErrSurrogateCount = -14,
   ErrNoItems = -15,
+  ErrRange = -26,
   ErrMethod = -27,
   ErrDensity = -28,
   ErrAborted = -29,
