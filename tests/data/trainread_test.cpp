@@ -194,7 +194,9 @@ TEST(TrainRead, FastTimesEqualStrtodBitForBit) {
     const bool ok_fast = tns_time(text, std::strlen(text), &fast);
     const bool ok_ref = tns_time_ref(text, std::strlen(text), &ref);
     EXPECT_EQ(ok_fast, ok_ref) << text;
-    if (ok_ref) EXPECT_EQ(std::memcmp(&fast, &ref, sizeof fast), 0) << text;
+    if (ok_ref) {
+      EXPECT_EQ(std::memcmp(&fast, &ref, sizeof fast), 0) << text;
+    }
   }
   double t;
   EXPECT_TRUE(tns_time("+1.5", 4, &t));  // what strtod takes is still taken
