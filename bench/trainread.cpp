@@ -1,6 +1,8 @@
 // Reading a train file of 10 million events: the default layout (one item
-// and time per record) and one train per record. The files are generated
-// into /tmp on first use and removed when the program ends.
+// and time per record) and one train per record, each with the reader's
+// time conversion and with the strtod reference it replaces, side by side.
+// The files are generated into /tmp on first use and removed when the
+// program ends.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -73,8 +75,9 @@ const TempFile& file(int mode) {
   return f;
 }
 
-void read_trains(benchmark::State& state, int mode) {
+void read_trains(benchmark::State& state, int mode, bool reference) {
   const TempFile& f = file(mode);
+  tns_reftimes = reference;
   size_t events = 0;
   for (auto _ : state) {
     TabRead* trd = trd_create();
@@ -88,16 +91,21 @@ void read_trains(benchmark::State& state, int mode) {
     trd_delete(trd, 1);
     tns_delete(set, 1);
   }
+  tns_reftimes = false;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.bytes);
   state.counters["events/s"] = benchmark::Counter(
       static_cast<double>(events) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_ReadItemTimePairs(benchmark::State& state) { read_trains(state, TrainReadItemTime); }
-void BM_ReadTrainPerRecord(benchmark::State& state) { read_trains(state, TrainReadNamed); }
+void BM_ReadItemTimePairs(benchmark::State& state) { read_trains(state, TrainReadItemTime, false); }
+void BM_ReadItemTimePairsStrtod(benchmark::State& state) { read_trains(state, TrainReadItemTime, true); }
+void BM_ReadTrainPerRecord(benchmark::State& state) { read_trains(state, TrainReadNamed, false); }
+void BM_ReadTrainPerRecordStrtod(benchmark::State& state) { read_trains(state, TrainReadNamed, true); }
 
 BENCHMARK(BM_ReadItemTimePairs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadItemTimePairsStrtod)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadTrainPerRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadTrainPerRecordStrtod)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -42,7 +42,7 @@ constexpr const char* kMessages[] = {
     nullptr,                                    // -11
     nullptr,                                    // -12
     nullptr,                                    // -13
-    nullptr,                                    // -14
+    "#item name too long (more than 1024 characters)",  // -14
     "no (frequent) items found",                // -15
     "#item expected",                           // -16
     "#invalid item weight %s",                  // -17
@@ -57,6 +57,8 @@ constexpr const char* kMessages[] = {
     "#invalid insertion penalty %s",            // -26
     "unknown error",                            // -27
 };
+
+static_assert(TrdMaxField == 1024, "the message of IbErrNameTooLong names the limit");
 
 char msgbuf[2112];  // ib_errmsg without a caller buffer
 char namebuf[32];   // ib_xname in the integer and object modes
@@ -438,10 +440,13 @@ int ib_frqcnt(const ItemBase* base, int min) {
 int ib_readsel(ItemBase* base, TabRead* trd) {
   base->trd = trd;
   base->app = AppNone;  // from now on, items outside the selection are not selected
+  trd_skipbom(trd);
   for (;;) {
     const int r = trd_read(trd);
     if (r == TrdEnd) break;
     if (r == TrdError) return fail(base, IbErrFileRead);
+    // A cut name would merge with every name that shares its beginning.
+    if (trd->cut) return fail(base, IbErrNameTooLong);
     if (trd->len == 0) return fail(base, IbErrItemExpected);
     void* p = st_insert(base->idmap, trd->field, 0, trd->len + 1, sizeof(Item));
     if (!p) return fail(base, IbErrNoMemory);

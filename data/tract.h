@@ -74,6 +74,7 @@ enum ItemBaseError {
   IbErrFileOpen = -2,
   IbErrFileRead = -3,
   IbErrFileWrite = -4,
+  IbErrNameTooLong = -14,  // a name beyond the reader's field limit
   IbErrNoItems = -15,
   IbErrItemExpected = -16,
   IbErrItemWeight = -17,
@@ -144,8 +145,10 @@ int ib_setapp(ItemBase* base, int id, int app);
 int ib_frqcnt(const ItemBase* base, int min);
 
 // Reads an item selection: every field is an item name; names read before
-// are skipped. Afterwards new items count as not selected. Returns the
-// number of items in the base, or a negative ItemBaseError (also in err).
+// are skipped, a byte-order mark at the start of the input too, and a name
+// longer than the reader keeps is an error. Afterwards new items count as
+// not selected. Returns the number of items in the base, or a negative
+// ItemBaseError (also in err).
 int ib_readsel(ItemBase* base, TabRead* reader);
 // Reads an appearance file (a default keyword, then name/keyword records).
 // 0 or a negative ItemBaseError (also in err).

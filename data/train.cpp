@@ -9,6 +9,7 @@
 #include "data/train.h"
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +29,7 @@ namespace {
 
 constexpr double kInf = HUGE_VAL;
 
-// Growth of slot arrays and trains: a fixed step while small, then half.
+// Growth of the slot array: a fixed step while small, then half.
 constexpr int kGrowStep = 256;
 constexpr int grown(int size) { return size <= kGrowStep ? size + kGrowStep : size + size / 2; }
 
@@ -357,6 +358,32 @@ double* tns_points(TrainSet* set) {
 
 // ---- train file reader ----
 
+bool tns_reftimes = false;
+
+// An infinite or undefined time would break the sorts and the sentinel, so
+// only finite values count.
+bool tns_time_ref(const char* text, size_t len, double* t) {
+  if (len == 0) return false;
+  char* end;
+  *t = std::strtod(text, &end);
+  return end == text + len && std::isfinite(*t);
+}
+
+// from_chars reads the plain decimal notation (digits, point, exponent, a
+// leading minus) with the same correctly rounded value as strtod, and reads
+// nothing that strtod would read otherwise. What it does not take whole (a
+// plus sign, leading white space, hexadecimal, a value that underflows or
+// overflows) goes to strtod, which then decides as it always did.
+bool tns_time(const char* text, size_t len, double* t) {
+  double v;
+  const auto [end, ec] = std::from_chars(text, text + len, v);
+  if (ec == std::errc() && end == text + len && len > 0) {
+    *t = v;
+    return std::isfinite(v);
+  }
+  return tns_time_ref(text, len, t);
+}
+
 namespace {
 
 // Messages of the train set's reader, indexed by minus the code.
@@ -375,7 +402,7 @@ constexpr const char* kMessages[] = {
     nullptr,                                         // -11
     nullptr,                                         // -12
     nullptr,                                         // -13
-    nullptr,                                         // -14
+    "#item name too long (more than 1024 characters)",  // -14
     "no (frequent) items found",                     // -15
     "#item expected",                                // -16
     nullptr,                                         // -17
@@ -389,24 +416,29 @@ constexpr const char* kMessages[] = {
 
 char msgbuf[2112];  // tns_errmsg without a caller buffer
 
-constexpr int kFirstCapacity = 256;  // events of a train when it is begun
+// A train begins with room for one event and grows geometrically, so that
+// many short trains cost little more than their events while a long one
+// is reallocated only a logarithmic number of times.
+constexpr int kFirstCapacity = 1;
+constexpr int grown_train(int size) {
+  return size <= (INT_MAX - 1) / 3 * 2 ? size + size / 2 + 1 : INT_MAX;
+}
 
-// The current field as an event time: all of it converted, and finite, since
-// an infinite or undefined time would break the sorts and the sentinel.
+static_assert(TrdMaxField == 1024, "the message of TrnErrNameTooLong names the limit");
+
+// The current field as an event time.
 bool field_time(const TabRead* trd, double* t) {
-  if (trd->len == 0) return false;
-  char* end;
-  *t = std::strtod(trd->field, &end);
-  return end == trd->field + trd->len && std::isfinite(*t);
+  return tns_reftimes ? tns_time_ref(trd->field, trd->len, t) : tns_time(trd->field, trd->len, t);
 }
 
 // Appends an event, growing a full train; false when memory is short.
 bool append(Train** slot, double t) {
   Train* train = *slot;
   if (train->cnt >= train->size) {
-    Train* grown_train = trn_resize(train, grown(train->size));
-    if (!grown_train) return false;
-    *slot = train = grown_train;
+    if (train->size == INT_MAX) return false;  // a count beyond int: no room
+    Train* bigger = trn_resize(train, grown_train(train->size));
+    if (!bigger) return false;
+    *slot = train = bigger;
   }
   train->evts[train->cnt++] = t;
   train->evts[train->cnt] = kInf;
@@ -445,6 +477,7 @@ struct Reader {
       int r = trd_read(trd);
       if (r == TrdEnd) return 0;
       if (r == TrdError) return TrnErrFileRead;
+      if (trd->cut) return TrnErrNameTooLong;
       if (trd->len == 0) return TrnErrItemExpected;
       const int id = item(trd->field);
       if (id == -2) return TrnErrNoMemory;
@@ -470,6 +503,7 @@ struct Reader {
       r = trd_read(trd);
       if (r == TrdError) return TrnErrFileRead;
       if (r == TrdField) return TrnErrFieldCount;
+      if (trd->cut) return TrnErrNameTooLong;
       if (trd->len == 0) return TrnErrItemExpected;
       const int id = item(trd->field);
       if (id == -2) return TrnErrNoMemory;
@@ -490,6 +524,7 @@ struct Reader {
       char numbuf[16];
       const char* name = trd->field;
       if (named) {
+        if (trd->cut) return TrnErrNameTooLong;
         if (trd->len == 0) return TrnErrItemExpected;
       } else {
         std::snprintf(numbuf, sizeof numbuf, "%d", ++number);
@@ -564,6 +599,7 @@ int tns_read(TrainSet* set, TabRead* trd, int mode) {
   set->err = 0;
   set->trd = trd;
   drop_caches(set);
+  trd_skipbom(trd);
   const Reader rd{set, trd, set->base};
   int r;
   switch (mode) {

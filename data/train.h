@@ -61,6 +61,7 @@ enum TrainError {
   TrnErrNone = 0,
   TrnErrNoMemory = -1,
   TrnErrFileRead = -3,
+  TrnErrNameTooLong = -14,
   TrnErrItemExpected = -16,
   TrnErrDuplicateItem = -18,
   TrnErrNumberExpected = -20,
@@ -140,11 +141,23 @@ int tns_recode(TrainSet* set, int dir);
 // The pooled events of all trains in slot order, ended by +inf; built once
 // and owned by the set. Null when memory is short.
 double* tns_points(TrainSet* set);
-// Reads a train file in layout mode from an opened reader. 1 after a train
-// layout, 0 after a pair layout, a negative TrainError otherwise (also in
-// err). The reader must outlive any tns_errmsg about this read.
+// Reads a train file in layout mode from an opened reader, skipping a
+// byte-order mark at the start of the input; an item name longer than the
+// reader keeps is an error. 1 after a train layout, 0 after a pair layout,
+// a negative TrainError otherwise (also in err). The reader must outlive
+// any tns_errmsg about this read.
 int tns_read(TrainSet* set, TabRead* reader, int mode);
 // The message of err, positioned for input errors, written into buf of size
 // bytes (without buf into a module buffer overwritten by the next call).
 // Returns the buffer.
 const char* tns_errmsg(TrainSet* set, char* buf, size_t size);
+
+// An event time from the len bytes at text (text[len] must be a NUL): true
+// when strtod converts all of them (at least one) to a finite value, which
+// is then stored in *t. tns_time is the reader's fast path; tns_time_ref
+// is strtod alone, the reference that it must equal bit for bit.
+bool tns_time(const char* text, size_t len, double* t);
+bool tns_time_ref(const char* text, size_t len, double* t);
+// Makes tns_read convert times with tns_time_ref: for the tests and the
+// benchmark that compare the two, never set by the programs.
+extern bool tns_reftimes;

@@ -10,6 +10,9 @@ long cmd_long(const char*& s) {
   return v;
 }
 
-int cmd_int(const char*& s) { return static_cast<int>(cmd_long(s)); }
+int cmd_int(const char*& s) {
+  const long v = cmd_long(s);
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
 
 int abs_clamped(int v) { return v >= 0 ? v : v == INT_MIN ? INT_MAX : -v; }

@@ -8,7 +8,8 @@
 // number; without digits the value is 0 and `s` stays where it was.
 long cmd_long(const char*& s);
 
-// The same, kept as the low 32 bits, as the programs' int options are.
+// The same, clamped to the int range (as strtol clamps to long), so that a
+// number too large for an int stays too large instead of wrapping.
 int cmd_int(const char*& s);
 
 // Absolute value that clamps at INT_MAX instead of overflowing.

@@ -3,6 +3,7 @@
 // scans the buffer directly, so reading allocates nothing.
 #include "foundation/tabread.h"
 
+#include <cstring>
 #include <new>
 
 #include "foundation/escape.h"
@@ -49,6 +50,7 @@ int close_stream(FILE* stream) {
 void reset_position(TabRead* trd) {
   trd->last = trd->delim = -1;
   trd->len = 0;
+  trd->cut = 0;
   trd->field[0] = 0;
   trd->rec = 1;
   trd->fld = 0;
@@ -121,6 +123,17 @@ void trd_allchs(TabRead* trd, const char* recseps, const char* fldseps, const ch
 
 int trd_getc(TabRead* trd) { return next_char(trd); }
 
+void trd_skipbom(TabRead* trd) {
+  static constexpr unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
+  const bool at_start = trd->rec == 1 && trd->delim == -1 && trd->next == trd->buf &&
+                        trd->end == trd->buf;
+  if (!at_start || next_char(trd) < 0) return;
+  // The first refill holds the whole mark whenever the input has one: a
+  // stream delivers a full buffer unless it ends sooner.
+  trd->next = trd->buf;
+  if (trd->end - trd->buf >= 3 && std::memcmp(trd->buf, kBom, 3) == 0) trd->next += 3;
+}
+
 int trd_ungetc(TabRead* trd, int c) {
   if (trd->next <= trd->buf) return -1;
   *--trd->next = static_cast<unsigned char>(c);
@@ -132,6 +145,7 @@ int trd_read(TabRead* trd) {
   bool record_start = trd->delim != TrdField;
   trd->fld = record_start ? 1 : trd->fld + 1;
   trd->len = 0;
+  trd->cut = 0;
   trd->field[0] = 0;
 
   int c = next_char(trd);
@@ -162,7 +176,9 @@ int trd_read(TabRead* trd) {
   }
 
   // Field text: scan the buffer up to the next separator, keeping at most
-  // TrdMaxField characters and dropping the rest of the field.
+  // TrdMaxField characters and dropping the rest of the field. Only a
+  // dropped character that is no blank makes the field too long: trailing
+  // blanks are trimmed anyway.
   char* field = trd->field;
   size_t n = 0;
   field[n++] = static_cast<char>(c);
@@ -171,6 +187,7 @@ int trd_read(TabRead* trd) {
     unsigned char* e = trd->end;
     while (p < e && !(cls[*p] & Separators)) {
       if (n < TrdMaxField) field[n++] = static_cast<char>(*p);
+      else if (!(cls[*p] & TrdBlank)) trd->cut = 1;
       ++p;
     }
     if (p < e) {
@@ -182,6 +199,7 @@ int trd_read(TabRead* trd) {
     c = refill(trd);
     if (c < 0 || (cls[c] & Separators)) break;
     if (n < TrdMaxField) field[n++] = static_cast<char>(c);
+    else if (!(cls[c] & TrdBlank)) trd->cut = 1;
   }
   trd->last = c;
 

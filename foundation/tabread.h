@@ -6,7 +6,9 @@
 //   several classes. The table survives open and close.
 // - field holds the text of the field read last, len bytes (at most
 //   TrdMaxField; the rest of a longer field is dropped) and a NUL. It may
-//   contain NUL bytes of the input.
+//   contain NUL bytes of the input. cut is nonzero when that field, without
+//   its trailing blanks, was longer than TrdMaxField, so that field holds
+//   only its beginning.
 // - buf[next - buf, end - buf) are the bytes read from the stream but not yet
 //   consumed; next == end means the buffer is used up.
 // - rec is the number of the current record (from 1), fld the number of the
@@ -49,6 +51,7 @@ struct TabRead {
   int last;               // last character consumed; negative at end/error
   int delim;              // TrdResult of the last trd_read; -1 after create/open
   size_t len;             // length of the text in field
+  int cut;                // the field read last was longer than TrdMaxField
   size_t rec;             // current record number
   size_t fld;             // number of the field read last within its record
   unsigned char* next;    // next byte to read in buf
@@ -98,6 +101,11 @@ int trd_getc(TabRead* trd);
 // stored) when the position is at the start of the buffer.
 int trd_ungetc(TabRead* trd, int c);
 
-// Reads the next field into field and len; returns a TrdResult, also stored
-// in delim. Without a stream it reports the end of the input.
+// Reads the next field into field and len (and cut); returns a TrdResult,
+// also stored in delim. Without a stream it reports the end of the input.
 int trd_read(TabRead* trd);
+
+// At the very start of the input (nothing read since trd_open), skips a
+// UTF-8 byte-order mark (EF BB BF), which editors put before the text and
+// which is no part of the first field. Anywhere else it does nothing.
+void trd_skipbom(TabRead* trd);

@@ -33,6 +33,7 @@ struct Field {
   std::string text;  // len bytes; a name ends at its first NUL byte
   size_t rec, fld;
   int delim;
+  int cut;  // the field was longer than the reader keeps
 };
 
 // The class strings that both programs give the reader.
@@ -56,14 +57,19 @@ inline TabRead* open_reader(const ReaderClasses& c, const std::string& text, siz
 }
 
 // Every field of text up to and including the end of the input or the
-// first read error.
-inline std::vector<Field> read_fields(const ReaderClasses& c, const std::string& text,
-                                      size_t errpos) {
+// first read error, as both readers see it: a byte-order mark that the
+// stream delivers whole at its start is no part of the text.
+inline std::vector<Field> read_fields(const ReaderClasses& c, std::string text, size_t errpos) {
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0 && errpos >= 3) {
+    text.erase(0, 3);
+    if (errpos != SIZE_MAX) errpos -= 3;
+  }
   TabRead* trd = open_reader(c, text, errpos);
   std::vector<Field> fields;
   for (;;) {
     const int r = trd_read(trd);
-    fields.push_back({r, std::string(trd->field, trd->len), trd->rec, trd->fld, trd->delim});
+    fields.push_back(
+        {r, std::string(trd->field, trd->len), trd->rec, trd->fld, trd->delim, trd->cut});
     if (r < 0) break;
   }
   trd_delete(trd, 1);
@@ -103,6 +109,7 @@ struct Model {
     }
     const char* text = "";
     switch (code) {
+      case -14: text = "item name too long (more than 1024 characters)"; break;
       case -16: text = "item expected"; break;
       case -18: text = "duplicate item '%s'"; break;
       case -20: text = "(floating point) number expected"; break;
@@ -136,6 +143,7 @@ struct Model {
     for (const Field& f : fs) {
       if (f.r == TrdEnd) break;
       if (f.r == TrdError) return fail(-3, f);
+      if (f.cut) return fail(-14, f);
       if (f.text.empty()) return fail(-16, f);
       item(name_of(f), true);
     }
@@ -171,6 +179,7 @@ struct Model {
         double t;
         int id;
         if (mode == TrainReadItemTime) {
+          if (a.cut) return fail(-14, a);
           if (a.text.empty()) return fail(-16, a);
           id = item(name_of(a), add);
           if (a.r == TrdRecord) return fail(-20, a);
@@ -184,6 +193,7 @@ struct Model {
           const Field& b = next();
           if (b.r == TrdError) return fail(-3, b);
           if (b.r == TrdField) return fail(-22, b);
+          if (b.cut) return fail(-14, b);
           if (b.text.empty()) return fail(-16, b);
           id = item(name_of(b), add);
         }
@@ -198,6 +208,7 @@ struct Model {
       if (a.r == TrdError) return fail(-3, a);
       std::string name;
       if (named) {
+        if (a.cut) return fail(-14, a);
         if (a.text.empty()) return fail(-16, a);
         name = name_of(a);
       } else {

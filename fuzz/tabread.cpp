@@ -13,8 +13,8 @@
 //
 // Every trd_read is compared with a reference reader written from the
 // reading rules, character by character over the whole text: the result,
-// the field text and length, the record and field numbers and the last
-// character. The class table is compared with the classes the strings give.
+// the field text and length, whether it was cut, the record and field
+// numbers and the last character. The class table is compared with the classes the strings give.
 #include <span>
 #include <string>
 
@@ -38,6 +38,7 @@ struct RefReader {
   int last = -1, delim = -1;
   size_t rec = 1, fld = 0;
   std::string field;
+  int cut = 0;  // a character other than a blank was dropped from the field
 
   REF_FAST int getc() {
     if (i >= errpos) return -2;
@@ -60,6 +61,7 @@ struct RefReader {
     const bool start = delim != TrdField;
     fld = start ? 1 : fld + 1;
     field.clear();
+    cut = 0;
     int c = getc();
     if (c < 0) return stop(c, TrdEnd);
     if (start) {
@@ -85,6 +87,7 @@ struct RefReader {
     std::string text;
     while (c >= 0 && !is(c, TrdFieldSep | TrdRecordSep)) {
       if (text.size() < TrdMaxField) text.push_back(static_cast<char>(c));
+      else if (!is(c, TrdBlank)) cut = 1;
       c = getc();
     }
     last = c;
@@ -180,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    std::memcmp(trd->field, ref.field.data(), trd->len) == 0 &&
                    trd->field[trd->len] == 0,
                "read %zu: field of %zu bytes, expected %zu", calls, trd->len, ref.field.size());
+    FUZZ_CHECK(trd->cut == ref.cut, "read %zu: cut %d, expected %d", calls, trd->cut, ref.cut);
     FUZZ_CHECK(trd->rec == ref.rec && trd->fld == ref.fld, "read %zu: position %zu(%zu), expected %zu(%zu)",
                calls, trd->rec, trd->fld, ref.rec, ref.fld);
     FUZZ_CHECK(ref.last >= 0 ? trd->last == ref.last : trd->last < 0,

@@ -230,11 +230,20 @@ void worker(Worker* w) {
   }
 }
 
+void vsp_range(TrainSet* source, double* tmin, double* tmax) {
+  if (std::isinf(*tmin)) *tmin = round_down(tns_min(source, 0));
+  if (std::isinf(*tmax)) *tmax = round_up(tns_max(source, 0));
+}
+
+bool vsp_rangeok(double tmin, double tmax) { return std::isfinite(tmax - tmin); }
+
 PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int variant, int mode,
                     double width, double supp, double tmin, double tmax, double dens,
                     double blksz, long cnt, int method, int randtype, long seed, int cpus,
                     RepFn progfn, void* data) {
   if (!source || method < SurIdent || method > SurPermblk) return nullptr;
+  vsp_range(source, &tmin, &tmax);
+  if (method != SurIdent && !vsp_rangeok(tmin, tmax)) return nullptr;
   if (seed == 0) seed = static_cast<long>(std::time(nullptr));
   Job job{};
   job.source = source;
@@ -261,8 +270,6 @@ PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int varian
   // Everything the workers read of the source is settled here, before any
   // of them starts: the range, the restriction to it, the preparation and,
   // for the kernel estimate, the pooled events.
-  if (std::isinf(tmin)) tmin = round_down(tns_min(source, 0));
-  if (std::isinf(tmax)) tmax = round_up(tns_max(source, 0));
   job.tmin = tmin;
   job.tmax = tmax;
   tns_filter(source, tmin, tmax);

@@ -73,12 +73,23 @@ struct Worker {
 // worker, under a lock).
 // Returns the total counts over all data sets, which the caller owns
 // (psp_delete), or null when memory is short, a worker could not be set up
-// or started, or a generation or mining step failed; everything else made
-// here is freed before it returns.
+// or started, or a generation or mining step failed, and before anything is
+// drawn when a method other than the identity gets a range whose length is
+// not finite (vsp_rangeok); everything else made here is freed before it
+// returns.
 PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int variant, int mode,
                     double width, double supp, double tmin, double tmax, double dens,
                     double blksz, long cnt, int method, int randtype, long seed, int cpus,
                     RepFn progfn, void* data);
+
+// The event range of a generation: an infinite bound is replaced by the
+// earliest event rounded down (tmin) or the latest rounded up (tmax) of
+// source; a finite one stays.
+void vsp_range(TrainSet* source, double* tmin, double* tmax);
+
+// Whether the surrogate arithmetic can work in the range: its length
+// tmax - tmin must be finite, or every displaced or drawn time is NaN.
+bool vsp_rangeok(double tmin, double tmax);
 
 // The thread function: generates and mines w->count data sets, stopping at
 // the first failure, which it leaves in w->status.

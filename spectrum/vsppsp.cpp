@@ -29,7 +29,7 @@ const char* const vsppsp_version = "version 1.8 (2016.11.21)";
 
 namespace {
 
-// Messages indexed by minus the error code; codes -17 to -26 have no text.
+// Messages indexed by minus the error code; codes -17 to -25 have no text.
 constexpr const char* kErrMsgs[] = {
     "no error",                                        //   0
     "not enough memory",                               //  -1
@@ -50,7 +50,7 @@ constexpr const char* kErrMsgs[] = {
     "output file %s would overwrite input file %s",    // -16
     nullptr, nullptr, nullptr, nullptr,                // -17 .. -20
     nullptr, nullptr, nullptr, nullptr, nullptr,       // -21 .. -25
-    nullptr,                                           // -26
+    "invalid event range [%g, %g] (length not finite)",  // -26
     "invalid surrogate data generation method '%c'",   // -27
     "invalid random function type '%c'",               // -28
     "processing aborted by user",                      // -29
@@ -410,6 +410,9 @@ void make_spectrum(const PspOptions& opts) {
                      static_cast<uint64_t>(opts.samples), opts.width, opts.supp, opts.factor,
                      opts.seed);
   } else {
+    double beg = opts.tmin, end = opts.tmax;
+    vsp_range(trnset, &beg, &end);
+    if (opts.method != SurIdent && !vsp_rangeok(beg, end)) error(pspcli::ErrRange, beg, end);
     std::fprintf(stderr, "generating pattern spectrum ... ");
     psp = vsp_genpsp(trnset, opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode, opts.width,
                      opts.supp, opts.tmin, opts.tmax, opts.dens, opts.blksz, opts.cnt,

@@ -47,6 +47,7 @@ enum ErrorCode : int {
   ErrSurrogateCount = -14,
   ErrNoItems = -15,
   ErrSameFile = -16,
+  ErrRange = -26,
   ErrMethod = -27,
   ErrDensity = -28,
   ErrAborted = -29,

@@ -110,7 +110,7 @@ const Rejected kRejected[] = {
     {{"-Z"}, "wrong number of arguments", 8},
     {{"-s0"}, "wrong number of arguments", 8},
     {{"-s0", "-m0", "in"}, "invalid minimum support 0", 11},
-    {{"-s4294967296", "in"}, "invalid minimum support 0", 11},  // low 32 bits
+    {{"-m-4294967296", "in"}, "invalid item set size -2147483648", 10},  // clamped
     {{"-m0", "in"}, "invalid item set size 0", 10},
     {{"-s3m-2", "in"}, "invalid item set size -2", 10},
     {{"-n0", "in"}, "invalid item set size 0", 10},

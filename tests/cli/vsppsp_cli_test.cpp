@@ -133,7 +133,7 @@ const Rejected kRejected[] = {
     {{"-w-1e999", "in", "out"}, "invalid window width/maximum distance -1.79769e+308", 12},
     {{"-s0", "-m0", "in", "out"}, "invalid minimum support 0", 11},
     {{"-s", "in", "out"}, "invalid minimum support 0", 11},
-    {{"-s4294967296", "in", "out"}, "invalid minimum support 0", 11},  // low 32 bits
+    {{"-m-4294967296", "in", "out"}, "invalid item set size -2147483648", 10},  // clamped
     {{"-m", "in", "out"}, "invalid item set size 0", 10},
     {{"-s-5m-2", "in", "out"}, "invalid item set size -2", 10},
     {{"-n0", "-c0", "in", "out"}, "invalid item set size 0", 10},

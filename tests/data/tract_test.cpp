@@ -72,6 +72,23 @@ TEST(ItemSelection, CountsItemsKnownBefore) {
   EXPECT_EQ(b.item(0)->app, AppBoth);
 }
 
+TEST(ItemSelection, NameBeyondTheFieldLimitIsAnError) {
+  // Two names that differ only after the limit must not become one item.
+  const std::string stem(TrdMaxField, 'n');
+  Base b;
+  Input in("a " + stem + "\n" + stem + "x\n", "sel.txt");
+  EXPECT_EQ(ib_readsel(b, in.trd), IbErrNameTooLong);
+  EXPECT_EQ(message(b), "sel.txt:2(1): item name too long (more than 1024 characters)");
+  EXPECT_EQ(b->idmap->cnt, 2u);  // the names before it stay, the limit itself is allowed
+}
+
+TEST(ItemSelection, SkipsAByteOrderMarkAtTheStart) {
+  Base b;
+  Input in("\xEF\xBB\xBF#comment\na\n");
+  EXPECT_EQ(ib_readsel(b, in.trd), 1);
+  EXPECT_STREQ(ib_xname(b, 0), "a");
+}
+
 TEST(ItemSelection, EmptyFileSelectsNothing) {
   Base b;
   Input in("");

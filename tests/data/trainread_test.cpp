@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -141,6 +142,70 @@ TEST(TrainRead, Errors) {
     EXPECT_EQ(r.result, c.result) << c.text;
     EXPECT_EQ(r.msg, c.msg) << c.text;
   }
+}
+
+TEST(TrainRead, NameBeyondTheFieldLimitIsAnError) {
+  // Cut to the limit, the two names would be one train.
+  const std::string stem(TrdMaxField, 'n');
+  const char* msg = "item name too long (more than 1024 characters)";
+  struct Case {
+    int mode;
+    std::string text;
+    std::string pos;
+  } cases[] = {
+      {TrainReadItemTime, stem + " 1\n" + stem + "x 2\n", "f.txt:2(1): "},
+      {TrainReadTimeItem, "1 " + stem + "\n2 " + stem + "x\n", "f.txt:2(2): "},
+      {TrainReadNamed, stem + " 1\n" + stem + "x 2\n", "f.txt:2(1): "},
+  };
+  for (const Case& c : cases) {
+    Read r(c.text, c.mode);
+    EXPECT_EQ(r.result, TrnErrNameTooLong) << c.mode;
+    EXPECT_EQ(r.msg, c.pos + msg) << c.mode;
+    EXPECT_EQ(r.set->total, 1u);  // the train of the name at the limit stays
+  }
+}
+
+TEST(TrainRead, SkipsAByteOrderMarkAtTheStart) {
+  const std::string bom = "\xEF\xBB\xBF";
+  Read pairs(bom + "a 1\nb 2\n", TrainReadItemTime);
+  EXPECT_EQ(pairs.trains(), (Trains{{"a", {1}}, {"b", {2}}}));
+  Read comment(bom + "# item time\na 1\n", TrainReadItemTime);
+  EXPECT_EQ(comment.trains(), (Trains{{"a", {1}}}));
+  Read unnamed(bom + "1 2\n", TrainReadUnnamed);
+  EXPECT_EQ(unnamed.trains(), (Trains{{"1", {1, 2}}}));
+  Read inside("a 1\n" + bom + "a 2\n", TrainReadItemTime);  // only at the very start
+  EXPECT_EQ(inside.trains(), (Trains{{"a", {1}}, {bom + "a", {2}}}));
+}
+
+TEST(TrainRead, FastTimesEqualStrtodBitForBit) {
+  // Every notation strtod takes over the whole field, and the edges of the
+  // fast path: what it takes is checked against strtod, what it leaves must
+  // still reach strtod.
+  const char* texts[] = {
+      "0", "-0", "+0", "1.5", "+1.5", "-2.25e-3", ".5", "5.", "1e5", "1E+05", "0x10", "0X1.8p1",
+      "-0x1p-1074", "00012.5000", "1e-320", "2.4703282292062327e-324", "4.9e-324",
+      "1.7976931348623157e308", "1.7976931348623158e308", "9007199254740993",
+      "0.1000000000000000055511151231257827021181583404541015625",
+      "123456789012345678901234567890e-20", "1e-400", "1e400", "inf", "-inf", "nan", "nan(1)",
+      "INFINITY", "1e", "1e+", "1.5s", "--1", "+-1", "0x", ".", "", " 1", "\t1", "1 ", "\v2",
+  };
+  for (const char* text : texts) {
+    double fast = -7, ref = -7;
+    const bool ok_fast = tns_time(text, std::strlen(text), &fast);
+    const bool ok_ref = tns_time_ref(text, std::strlen(text), &ref);
+    EXPECT_EQ(ok_fast, ok_ref) << text;
+    if (ok_ref) {
+      EXPECT_EQ(std::memcmp(&fast, &ref, sizeof fast), 0) << text;
+    }
+  }
+  double t;
+  EXPECT_TRUE(tns_time("+1.5", 4, &t));  // what strtod takes is still taken
+  EXPECT_EQ(t, 1.5);
+  EXPECT_TRUE(tns_time("0x1.8p1", 7, &t));
+  EXPECT_EQ(t, 3.0);
+  EXPECT_FALSE(tns_time("1e400", 5, &t));  // and what is not finite still refused
+  const char nul[] = "1\0002";            // a NUL byte inside the field
+  EXPECT_FALSE(tns_time(nul, 3, &t));
 }
 
 TEST(TrainRead, TimesMustBeFinite) {

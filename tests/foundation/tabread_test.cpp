@@ -169,6 +169,59 @@ TEST(TabRead, LongFieldIsCutAndTheRestDropped) {
   EXPECT_EQ(trd->fld, 2u);
 }
 
+TEST(TabRead, CutMarksAFieldLongerThanTheLimit) {
+  const std::string full(TrdMaxField, 'x');
+  struct Case {
+    std::string input;
+    int cut;  // of the first field
+  };
+  const Case cases[] = {
+      {full + " y\n", 0},               // exactly the limit
+      {full + "\r\r\r y\n", 0},      // only trailing blanks beyond it
+      {full + "z y\n", 1},              // one character more
+      {full + "\r\rz\r y\n", 1},     // a blank inside the dropped rest
+      {std::string(TrdBufSize + 5, 'x') + "\n", 1},  // across a refill
+  };
+  for (const Case& c : cases) {
+    Reader trd = open_bytes(c.input, {nullptr, nullptr, " \r"});
+    trd_read(trd.get());
+    EXPECT_EQ(trd->cut, c.cut) << c.input.size();
+    EXPECT_EQ(trd->len, TrdMaxField);
+    trd_read(trd.get());
+    EXPECT_EQ(trd->cut, 0);  // every read sets it anew
+  }
+}
+
+TEST(TabRead, SkipsAByteOrderMarkAtTheStartOnly) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string input;
+    std::vector<std::string> fields;
+  };
+  const Case cases[] = {
+      {bom + "a b\n", {"a", "b"}},
+      {bom + "#c\na\n", {"a"}},                  // the comment stays a comment
+      {bom, {}},
+      {"\xEF\xBB" "a\n", {"\xEF\xBB" "a"}},  // no full mark: kept
+      {"a " + bom + "b\n", {"a", bom + "b"}},     // not at the start: kept
+      {bom + bom + "a\n", {bom + "a"}},          // one mark only
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    Reader trd = open_bytes(c.input);
+    trd_skipbom(trd.get());
+    std::vector<std::string> got;
+    for (const Field& f : read_all(trd.get()))
+      if (f.result >= 0) got.push_back(f.text);
+    EXPECT_EQ(got, c.fields) << c.input;
+  }
+  Reader trd = open_bytes(bom + "a " + bom + "b\n");
+  EXPECT_EQ(trd_read(trd.get()), TrdField);
+  trd_skipbom(trd.get());  // after a read: nothing happens
+  EXPECT_EQ(trd_read(trd.get()), TrdRecord);
+  EXPECT_EQ(std::string(trd->field), bom + "b");
+}
+
 TEST(TabRead, FieldsAcrossBufferBoundaries) {
   // Fields and separators that straddle the 64 KiB refills, including a
   // blank at the end of one chunk followed by a field at the next one's start.

@@ -63,7 +63,8 @@ TEST(CliScan, NumbersAndClusters) {
       {{"-m010", "f"}, 8, INT_MAX, 2, 0.003},
       {{"-s-3", "f"}, 2, INT_MAX, 3, 0.003},                     // sign dropped
       {{"-s-2147483648", "f"}, 2, INT_MAX, INT_MAX, 0.003},      // clamped, no overflow
-      {{"-m4294967299", "f"}, 3, INT_MAX, 2, 0.003},             // low 32 bits
+      {{"-m4294967299", "f"}, INT_MAX, INT_MAX, 2, 0.003},       // clamped to int
+      {{"-s99999999999999999999", "f"}, 2, INT_MAX, INT_MAX, 0.003},  // not the low bits
       {{"-w1e999", "f"}, 2, INT_MAX, 2, DBL_MAX},                // clamped to finite
       {{"-w-1e999", "f"}, 2, INT_MAX, 2, -DBL_MAX},
       {{"-w2.5e-1s4", "f"}, 2, INT_MAX, 4, 0.25},
@@ -172,6 +173,7 @@ TEST(CliScan, SupportBorder) {
       {"-F-4:0x10:010", {-4, 16, 8}, 2},
       {"-F5hx:y", {5}, 2},          // colons after the list only make room
       {"-F1:2:", {1, 2, 0}, 2},
+      {"-F99999999999999999999:-4294967297", {INT_MAX, INT_MIN}, 2},  // clamped to int
   };
   for (const auto& c : cases) {
     auto s = parse({c.arg, "f"});

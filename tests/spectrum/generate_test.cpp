@@ -497,3 +497,38 @@ TEST(Generate, SupportIsRoundedUpAndSeedZeroIsTheClock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Generate, ARangeOfInfiniteLengthDrawsNothing) {
+  // Events near the largest double: the range from the data is finite at
+  // both ends, but its length is not, and every drawn time would be NaN.
+  std::vector<std::vector<double>> events = Recording().events;
+  events[0].push_back(1.7e308);
+  events[1].insert(events[1].begin(), -1.7e308);
+  double tmin = -kInf, tmax = kInf;
+  {
+    Source src(events);
+    vsp_range(src.set, &tmin, &tmax);
+  }
+  EXPECT_EQ(tmin, -1.7e308);
+  EXPECT_EQ(tmax, 1.7e308);
+  EXPECT_FALSE(vsp_rangeok(tmin, tmax));
+  EXPECT_TRUE(vsp_rangeok(-1e308, 7e307));
+  for (int method : {SurRandom, SurDither, SurShift, SurKernest, SurPermute, SurPermblk}) {
+    Source src(events);
+    Gen g;
+    g.method = method;
+    EXPECT_EQ(generate(src.set, g), nullptr) << method;
+  }
+  Gen given;  // a range given by the caller is checked alike
+  given.tmin = -1e308;
+  given.tmax = 1e308;
+  EXPECT_EQ(generate(given), nullptr);
+  Source src(events);
+  Gen ident;  // the identity draws nothing and works as before
+  ident.method = SurIdent;
+  EXPECT_NE(generate(src.set, ident), nullptr);
+}
+
+}  // namespace
