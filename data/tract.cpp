@@ -42,7 +42,7 @@ constexpr const char* kMessages[] = {
     nullptr,                                    // -11
     nullptr,                                    // -12
     nullptr,                                    // -13
-    "#item name too long (more than 1024 characters)",  // -14
+    nullptr,                                    // -14
     "no (frequent) items found",                // -15
     "#item expected",                           // -16
     "#invalid item weight %s",                  // -17
@@ -56,6 +56,10 @@ constexpr const char* kMessages[] = {
     "#insertion penalty expected",              // -25
     "#invalid insertion penalty %s",            // -26
     "unknown error",                            // -27
+    nullptr,                                    // -28
+    nullptr,                                    // -29
+    nullptr,                                    // -30
+    "#item name too long (more than 1024 characters)",  // -31
 };
 
 static_assert(TrdMaxField == 1024, "the message of IbErrNameTooLong names the limit");

@@ -74,7 +74,7 @@ enum ItemBaseError {
   IbErrFileOpen = -2,
   IbErrFileRead = -3,
   IbErrFileWrite = -4,
-  IbErrNameTooLong = -14,  // a name beyond the reader's field limit
+  IbErrNameTooLong = -31,  // a name beyond the reader's field limit
   IbErrNoItems = -15,
   IbErrItemExpected = -16,
   IbErrItemWeight = -17,

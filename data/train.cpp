@@ -402,7 +402,7 @@ constexpr const char* kMessages[] = {
     nullptr,                                         // -11
     nullptr,                                         // -12
     nullptr,                                         // -13
-    "#item name too long (more than 1024 characters)",  // -14
+    nullptr,                                         // -14
     "no (frequent) items found",                     // -15
     "#item expected",                                // -16
     nullptr,                                         // -17
@@ -412,6 +412,14 @@ constexpr const char* kMessages[] = {
     nullptr,                                         // -21
     "#too many fields/columns",                      // -22
     "unknown error",                                 // -23
+    nullptr,                                         // -24
+    nullptr,                                         // -25
+    nullptr,                                         // -26
+    nullptr,                                         // -27
+    nullptr,                                         // -28
+    nullptr,                                         // -29
+    nullptr,                                         // -30
+    "#item name too long (more than 1024 characters)",  // -31
 };
 
 char msgbuf[2112];  // tns_errmsg without a caller buffer

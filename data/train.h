@@ -61,7 +61,7 @@ enum TrainError {
   TrnErrNone = 0,
   TrnErrNoMemory = -1,
   TrnErrFileRead = -3,
-  TrnErrNameTooLong = -14,
+  TrnErrNameTooLong = -31,
   TrnErrItemExpected = -16,
   TrnErrDuplicateItem = -18,
   TrnErrNumberExpected = -20,

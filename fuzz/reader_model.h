@@ -109,7 +109,7 @@ struct Model {
     }
     const char* text = "";
     switch (code) {
-      case -14: text = "item name too long (more than 1024 characters)"; break;
+      case -31: text = "item name too long (more than 1024 characters)"; break;
       case -16: text = "item expected"; break;
       case -18: text = "duplicate item '%s'"; break;
       case -20: text = "(floating point) number expected"; break;
@@ -143,7 +143,7 @@ struct Model {
     for (const Field& f : fs) {
       if (f.r == TrdEnd) break;
       if (f.r == TrdError) return fail(-3, f);
-      if (f.cut) return fail(-14, f);
+      if (f.cut) return fail(-31, f);
       if (f.text.empty()) return fail(-16, f);
       item(name_of(f), true);
     }
@@ -179,7 +179,7 @@ struct Model {
         double t;
         int id;
         if (mode == TrainReadItemTime) {
-          if (a.cut) return fail(-14, a);
+          if (a.cut) return fail(-31, a);
           if (a.text.empty()) return fail(-16, a);
           id = item(name_of(a), add);
           if (a.r == TrdRecord) return fail(-20, a);
@@ -193,7 +193,7 @@ struct Model {
           const Field& b = next();
           if (b.r == TrdError) return fail(-3, b);
           if (b.r == TrdField) return fail(-22, b);
-          if (b.cut) return fail(-14, b);
+          if (b.cut) return fail(-31, b);
           if (b.text.empty()) return fail(-16, b);
           id = item(name_of(b), add);
         }
@@ -208,7 +208,7 @@ struct Model {
       if (a.r == TrdError) return fail(-3, a);
       std::string name;
       if (named) {
-        if (a.cut) return fail(-14, a);
+        if (a.cut) return fail(-31, a);
         if (a.text.empty()) return fail(-16, a);
         name = name_of(a);
       } else {

@@ -29,7 +29,9 @@ const char* const vsppsp_version = "version 1.8 (2016.11.21)";
 
 namespace {
 
-// Messages indexed by minus the error code; codes -17 to -25 have no text.
+// Messages indexed by minus the error code. Codes -16 to -25 and -31 are
+// the readers' own (their messages come from the readers), so they have no
+// text here, and a refusal of the program keeps a status no reader shares.
 constexpr const char* kErrMsgs[] = {
     "no error",                                        //   0
     "not enough memory",                               //  -1
@@ -47,16 +49,17 @@ constexpr const char* kErrMsgs[] = {
     "invalid velspar variant '%c'",                    // -13
     "invalid number of surrogates %ld",                // -14
     "no (frequent) items found",                       // -15
-    "output file %s would overwrite input file %s",    // -16
-    nullptr, nullptr, nullptr, nullptr,                // -17 .. -20
+    nullptr, nullptr, nullptr, nullptr, nullptr,       // -16 .. -20
     nullptr, nullptr, nullptr, nullptr, nullptr,       // -21 .. -25
     "invalid event range [%g, %g] (length not finite)",  // -26
     "invalid surrogate data generation method '%c'",   // -27
     "invalid random function type '%c'",               // -28
     "processing aborted by user",                      // -29
     "unknown error",                                   // -30
+    nullptr,                                           // -31
+    "output file %s would overwrite input file %s",    // -32
 };
-static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 31);
+static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 33);
 static_assert(-pspcli::ErrUnknown == 30);
 
 // The text option of a letter, or null if the letter takes no text.

@@ -46,7 +46,7 @@ enum ErrorCode : int {
   ErrVariant = -13,
   ErrSurrogateCount = -14,
   ErrNoItems = -15,
-  ErrSameFile = -16,
+  ErrSameFile = -32,
   ErrRange = -26,
   ErrMethod = -27,
   ErrDensity = -28,

@@ -140,9 +140,9 @@ TEST(OutputIntegrity, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
       {{kVelspar, "-Ph.txt", "t.txt"}, 14, "h.txt would overwrite input file t.txt"},
       {{kVelspar, "-Rh.txt", "-l", "old.txt", "t.txt"}, 14, "t.txt would overwrite input file h.txt"},
       {{kVelspar, "-Pl.txt", "t.txt", "pat.txt"}, 14, "l.txt would overwrite input file t.txt"},
-      {{kVsppsp, "t.txt", "h.txt"}, 16, "h.txt would overwrite input file t.txt"},
-      {{kVsppsp, "-R", "old.txt", "t.txt", "l.txt"}, 16, "l.txt would overwrite input file t.txt"},
-      {{kVsppsp, "-Rt.txt", "old.txt", "h.txt"}, 16, "h.txt would overwrite input file t.txt"},
+      {{kVsppsp, "t.txt", "h.txt"}, 32, "h.txt would overwrite input file t.txt"},
+      {{kVsppsp, "-R", "old.txt", "t.txt", "l.txt"}, 32, "l.txt would overwrite input file t.txt"},
+      {{kVsppsp, "-Rt.txt", "old.txt", "h.txt"}, 32, "h.txt would overwrite input file t.txt"},
   };
   for (const Case& c : cases) {
     const std::string dir = fixture_dir();

@@ -168,7 +168,8 @@ TEST(PspCliMessages, Table) {
   EXPECT_STREQ(psp_cli_errmsg(-14), "invalid number of surrogates %ld");
   EXPECT_STREQ(psp_cli_errmsg(15), "no (frequent) items found");
   EXPECT_STREQ(psp_cli_errmsg(pspcli::ErrSameFile), "output file %s would overwrite input file %s");
-  EXPECT_STREQ(psp_cli_errmsg(-17), "unknown error");  // an empty slot
+  EXPECT_STREQ(psp_cli_errmsg(-16), "unknown error");  // a reader's slot
+  EXPECT_STREQ(psp_cli_errmsg(-31), "unknown error");
   EXPECT_STREQ(psp_cli_errmsg(-25), "unknown error");
   EXPECT_STREQ(psp_cli_errmsg(-26), "invalid event range [%g, %g] (length not finite)");
   EXPECT_STREQ(psp_cli_errmsg(-27), "invalid surrogate data generation method '%c'");
