@@ -44,6 +44,41 @@ inline constexpr int VariantBasic = 0;
 inline constexpr int VariantFilter = 1;
 inline constexpr int VariantRepository = 2;
 
+// The letters of the programs' command lines: pattern kind (-T), subtype
+// (-t) and search variant (-A). Each returns -1 for a letter that names
+// none. Subtypes 'b' and 'l' are the append-only closed and maximal ones;
+// variant 0 (no letter given) is the repository search for item sets and
+// the filtering search for ordered patterns.
+constexpr int vsp_kind_letter(char c) {
+  switch (c) {
+    case 'i': return TargetItemSets;
+    case 'p': return TargetPermutations;
+    case 's': return TargetSequences;
+    default: return -1;
+  }
+}
+
+constexpr int vsp_subtype_letter(char c) {
+  switch (c) {
+    case 's': case 'f': return TargetFrequent;
+    case 'c': return TargetClosed;
+    case 'm': return TargetMaximal;
+    case 'b': return TargetClosed | TargetAppendOnly;
+    case 'l': return TargetMaximal | TargetAppendOnly;
+    default: return -1;
+  }
+}
+
+constexpr int vsp_variant_letter(char c, int kind) {
+  switch (c) {
+    case 0: return (kind == TargetItemSets) ? VariantRepository : VariantFilter;
+    case 'b': return VariantBasic;
+    case 'f': return VariantFilter;
+    case 'r': return VariantRepository;
+    default: return -1;
+  }
+}
+
 // Mode flags (bits not listed here are ignored).
 inline constexpr int MinerPrunePex = 0x20;      // support equal to the set's: perfect extension
 inline constexpr int MinerSortTrains = 0x40;    // filtering item-set search re-sorts candidates

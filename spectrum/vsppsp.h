@@ -1,5 +1,6 @@
 // The pattern-spectrum program: its command line (usage text, option
-// scanning, the checks, the message table) and the program itself.
+// scanning, the checks, the message table), the decision border and the
+// progress function; the program's road is main.cpp.
 //
 // Scanning and checking never print and never end the process: they report
 // what stopped them, so that the program's error routine (or a test) decides
@@ -155,9 +156,3 @@ void repfn(long n, void* data);
 // The program's one-line description and version line (without line end).
 extern const char* const vsppsp_description;
 extern const char* const vsppsp_version;
-
-// Runs the program on its command line: usage, scanning and checks, then
-// the road from reading the trains to writing the spectrum. Never returns:
-// the process ends with status 0 or, through the error routine, with the
-// absolute value of the error code.
-[[noreturn]] void vsppsp_main(int argc, char* argv[]);

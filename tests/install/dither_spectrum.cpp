@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "velspar/data/runinput.h"
+#include "read_trains.h"
 #include "velspar/data/train.h"
 #include "velspar/engine/patspec.h"
 #include "velspar/engine/velspar.h"
@@ -20,13 +20,9 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: %s trainfile\n", argv[0]);
     return 2;
   }
-  ItemBase* ibase = nullptr;
-  TabRead* tread = nullptr;
-  TrainSet* trnset = nullptr;
-  const RunInput in{nullptr, nullptr, nullptr, nullptr, nullptr, argv[1], 2};
-  const RunInputResult read = read_run_input(in, ibase, tread, trnset);
-  if (read.code) {
-    std::fprintf(stderr, "\nreading %s failed (%d)\n", argv[1], read.code);
+  TrainSet* trnset = read_trains(argv[1]);
+  if (!trnset) {
+    std::fprintf(stderr, "reading %s failed\n", argv[1]);
     return 1;
   }
   tns_sort(trnset, 1);

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "velspar/data/runinput.h"
+#include "read_trains.h"
 #include "velspar/data/train.h"
 #include "velspar/engine/report.h"
 #include "velspar/engine/velspar.h"
@@ -16,13 +16,9 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: %s trainfile\n", argv[0]);
     return 2;
   }
-  ItemBase* ibase = nullptr;
-  TabRead* tread = nullptr;
-  TrainSet* trnset = nullptr;
-  const RunInput in{nullptr, nullptr, nullptr, nullptr, nullptr, argv[1], 2};
-  const RunInputResult read = read_run_input(in, ibase, tread, trnset);
-  if (read.code) {
-    std::fprintf(stderr, "\nreading %s failed (%d)\n", argv[1], read.code);
+  TrainSet* trnset = read_trains(argv[1]);
+  if (!trnset) {
+    std::fprintf(stderr, "reading %s failed\n", argv[1]);
     return 1;
   }
 
@@ -30,7 +26,7 @@ int main(int argc, char* argv[]) {
                             MinerSortTrains | MinerPrunePex, 0.003, 2);
   if (!miner) return 1;
   vsp_data(miner, trnset, 0);
-  ItemSetReporter* report = isr_createx(ibase, trnset->cnt);
+  ItemSetReporter* report = isr_createx(trnset->base, trnset->cnt);
   if (!report || vsp_report(miner, report) != 0 ||
       isr_setfmtx(report, 0, "", " ", nullptr, " (%a)", nullptr) != 0 ||
       isr_open(report, nullptr, "") != 0 || isr_setup(report) < 0 || vsp_mine(miner) != 0 ||
