@@ -15,9 +15,10 @@
 #include "foundation/cputime.h"
 #include "program/program.h"
 #include "program/runinput.h"
+#include "spectrum/border.h"
+#include "spectrum/cli.h"
 #include "spectrum/estimate.h"
 #include "spectrum/generate.h"
-#include "spectrum/vsppsp.h"
 
 namespace {
 
@@ -28,6 +29,18 @@ TrainSet* trnset = nullptr;      // the trains
 PatSpec* psp = nullptr;          // the spectrum, estimated or generated
 std::vector<int> border;         // the decision border, indexed by size
 long progress = 0;               // the last count the progress function printed
+
+// The progress function: data points at the last count printed (a long, 0
+// at first). Writes n to standard error in a field of ten, followed by ten
+// backspaces so that the next count stands in its place, when n is a
+// multiple of 20 above the last count printed; counts that arrive late from
+// another worker are not printed.
+void repfn(long n, void* data) {
+  long& last = *static_cast<long*>(data);
+  if (n <= last || n % 20 != 0) return;
+  last = n;
+  std::fprintf(stderr, "%10ld\b\b\b\b\b\b\b\b\b\b", n);
+}
 
 // Ends the process with what stopped scanning or checking, passing the
 // message argument with the type its format takes.
