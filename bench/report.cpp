@@ -92,7 +92,7 @@ void run(benchmark::State& state, Road road) {
       lines += drive(r, kLines, [](ItemSetReporter* rep) { return isr_report(rep); });
     isr_close(r);
     isr_tidclose(r);
-    isr_delete(r, 0);
+    isr_delete(r, IsrKeepBase);
     for (const std::string* p : {&path, &tidpath}) {
       FILE* f = std::fopen(p->c_str(), "rb");
       if (!f) continue;

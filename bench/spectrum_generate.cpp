@@ -38,9 +38,9 @@ struct Recording {
       Train* t = trn_create(int(i), trains[i].data(), int(trains[i].size()));
       if (!t || tns_add(tns, t) != 0) std::abort();
     }
-    tns_sort(tns, 1);
+    tns_sort(tns, TnsAscending);
   }
-  ~Recording() { tns_delete(tns, 1); }
+  ~Recording() { tns_delete(tns, TnsDeleteBase); }
 };
 
 const Recording& recording() {
@@ -69,7 +69,7 @@ void Generate(benchmark::State& state) {
     sigs = psp->sigcnt;
     state.PauseTiming();
     psp_delete(psp);
-    tns_delete(src, 0);
+    tns_delete(src, TnsKeepBase);
     state.ResumeTiming();
   }
   const double per_generation = seconds / double(state.iterations());

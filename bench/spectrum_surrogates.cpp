@@ -40,9 +40,9 @@ void BM_Generator(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(src->total));
-  tns_delete(buf, 0);
+  tns_delete(buf, TnsKeepBase);
   rng_delete(rng);
-  tns_delete(src, 1);
+  tns_delete(src, TnsDeleteBase);
 }
 
 BENCHMARK(BM_Generator)

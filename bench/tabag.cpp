@@ -86,7 +86,7 @@ void BM_tbg_sort(benchmark::State& state) {
   const double iters = double(state.iterations());
   state.counters["stable_sort_ms"] = t_theirs / iters * 1e3;
   state.counters["ratio"] = t_ours / t_theirs;
-  tbg_delete(bag, 1);
+  tbg_delete(bag, TbgDeleteBase);
 }
 // Arguments: number of items, merge path (0: bucket path).
 BENCHMARK(BM_tbg_sort)
@@ -111,7 +111,7 @@ void BM_tbg_ipwgt(benchmark::State& state) {
   }
   state.counters["time_per_transaction"] = benchmark::Counter(
       double(bag->cnt), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  tbg_delete(bag, 1);
+  tbg_delete(bag, TbgDeleteBase);
 }
 BENCHMARK(BM_tbg_ipwgt)
     ->Arg(0)
@@ -136,7 +136,7 @@ void BM_bag_memory(benchmark::State& state) {
     state.counters["bytes_per_slot"] = double(bytes) / double(bag->extent);
     state.counters["bytes_per_transaction"] = double(bytes) / double(bag->cnt);
     state.counters["slots_per_transaction"] = double(bag->extent) / double(bag->cnt);
-    tbg_delete(bag, 1);
+    tbg_delete(bag, TbgDeleteBase);
   }
 }
 BENCHMARK(BM_bag_memory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -105,7 +105,7 @@ void read_file(benchmark::State& state, const TrainFile& file) {
     if (r == TrdError) state.SkipWithError("read error");
     trd_close(trd);
   }
-  trd_delete(trd, 1);
+  trd_delete(trd, TrdCloseStream);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
   state.counters["fields"] = benchmark::Counter(static_cast<double>(fields), benchmark::Counter::kIsRate);
 }

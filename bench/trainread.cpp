@@ -88,8 +88,8 @@ void read_trains(benchmark::State& state, int mode, bool reference) {
     }
     events = set->total;
     benchmark::DoNotOptimize(set->trns);
-    trd_delete(trd, 1);
-    tns_delete(set, 1);
+    trd_delete(trd, TrdCloseStream);
+    tns_delete(set, TnsDeleteBase);
   }
   tns_reftimes = false;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.bytes);

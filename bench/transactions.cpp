@@ -109,7 +109,7 @@ void read_transactions(benchmark::State& state, const TaFile& file, bool item_we
     trd_close(trd);
   }
   ib_delete(base);
-  trd_delete(trd, 1);
+  trd_delete(trd, TrdCloseStream);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
   state.counters["transactions"] = benchmark::Counter(
       static_cast<double>(file.records), benchmark::Counter::kIsIterationInvariantRate);
@@ -133,7 +133,7 @@ void read_fields(benchmark::State& state, const TaFile& file) {
     benchmark::DoNotOptimize(chars);
     trd_close(trd);
   }
-  trd_delete(trd, 1);
+  trd_delete(trd, TrdCloseStream);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
   state.counters["transactions"] = benchmark::Counter(
       static_cast<double>(file.records), benchmark::Counter::kIsIterationInvariantRate);

@@ -51,6 +51,10 @@ constexpr int TbgPackedMask = 0x1f;
 // which the bag then owns only if tbg_delete is told to free it. Null when
 // memory is short.
 TransactionBag* tbg_create(ItemBase* base);
+// The base flag of tbg_delete.
+inline constexpr int TbgKeepBase = 0;    // the item base stays with its owner
+inline constexpr int TbgDeleteBase = 1;  // the item base goes with the bag
+
 // Frees the work block, every transaction, the arrays and, with delbase != 0,
 // the item base; then the bag. A null bag is ignored.
 void tbg_delete(TransactionBag* bag, int delbase);

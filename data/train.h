@@ -103,6 +103,10 @@ int trn_cmpsz(const void* a, const void* b, void* data);
 // An empty set over base; without a base one is made with ib_create(0, 0).
 // Null when memory is short (a base made here is then freed).
 TrainSet* tns_create(ItemBase* base);
+// The base flag of tns_delete.
+inline constexpr int TnsKeepBase = 0;    // the item base stays with its owner
+inline constexpr int TnsDeleteBase = 1;  // the item base goes with the set
+
 // Frees the caches, every train, the slot array and the record; with a
 // nonzero flag also the item base.
 void tns_delete(TrainSet* set, int flag);
@@ -129,6 +133,13 @@ int tns_maxseq(TrainSet* set, double w);
 // the slot holds a train (the train then stays with the caller). On success
 // the set owns the train.
 int tns_add(TrainSet* set, Train* train);
+// Directions of tns_sort and tns_recode.
+inline constexpr int TnsAscending = 1;
+inline constexpr int TnsDescending = -1;
+inline constexpr int TnsRecodeAscending = 1;    // by ascending event count
+inline constexpr int TnsRecodeKeepOrder = 0;    // the items keep their order
+inline constexpr int TnsRecodeDescending = -1;  // by descending event count
+
 // Sorts the events of every train, ascending for dir >= 0, else descending.
 void tns_sort(TrainSet* set, int dir);
 // Keeps in every train only the events t with begin <= t <= end.

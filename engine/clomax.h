@@ -93,6 +93,11 @@ ClomaxTree* cmt_create(MemSys* mem, int dir, int cnt);
 // Releases all nodes at once; the tree is then cleared (item and supp -2).
 void cmt_clear(ClomaxTree* tree);
 
+// What cmt_delete does with the tree's allocator.
+inline constexpr int CmtDeleteMemSys = 1;   // deleted with the tree
+inline constexpr int CmtReleaseMemSys = 0;  // its objects released, one block kept
+inline constexpr int CmtKeepMemSys = -1;    // left alone, for its owner
+
 // Frees the tree. del > 0 deletes its allocator, del = 0 releases all its
 // objects and all its blocks but one, del < 0 leaves the allocator alone.
 void cmt_delete(ClomaxTree* tree, int del);

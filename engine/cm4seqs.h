@@ -70,6 +70,11 @@ SeqTree* cms_createx(MemSys* mem, int cnt, int target, int dir);
 // Releases all nodes (keeping the MemSys blocks) and empties the tree.
 void cms_clear(SeqTree* t);
 
+// What cms_delete does with the tree's MemSys.
+inline constexpr int CmsDeleteMemSys = 1;   // deleted with the tree
+inline constexpr int CmsReleaseMemSys = 0;  // its objects released, its blocks kept
+inline constexpr int CmsKeepMemSys = -1;    // left alone, for its owner
+
 // Frees the tree. flag > 0 also deletes its MemSys, flag 0 releases all the
 // MemSys objects keeping its blocks, flag < 0 leaves the MemSys alone.
 void cms_delete(SeqTree* t, int flag);

@@ -148,6 +148,10 @@ struct ItemSetReporter {
 // The caller owns it; the item base stays the caller's.
 ItemSetReporter* isr_createx(ItemBase* base, int size);
 
+// The base flag of isr_delete.
+inline constexpr int IsrKeepBase = 0;    // the item base stays with its owner
+inline constexpr int IsrDeleteBase = 1;  // the item base goes with the reporter
+
 // Frees the reporter with everything it owns, closing its output files
 // (standard streams are only flushed); with delbase non-zero also deletes
 // the item base. Non-zero when writing or closing the pattern output
@@ -259,6 +263,10 @@ void isr_prstats(const ItemSetReporter* r, FILE* out, int lo);
 // ranges when p is null. 1 when a spectrum is attached already (p stays the
 // caller's), 0 attached (the reporter owns it), -1 memory short.
 int isr_addpsp(ItemSetReporter* r, PatSpec* p);
+
+// The flag of isr_rempsp.
+inline constexpr int IsrGiveSpectrum = 0;    // the caller takes the spectrum
+inline constexpr int IsrDeleteSpectrum = 1;  // the spectrum is deleted
 
 // Detaches the spectrum: deletes it and gives null when del is non-zero,
 // else gives it to the caller, who then owns it.

@@ -72,8 +72,8 @@ void vsp_delete(Miner* m, int flag) {
   if (!m) return;
   if (flag) {
     // The reporter keeps the item base; the train set takes it along.
-    if (m->reporter) isr_delete(m->reporter, 0);
-    if (m->tns) tns_delete(m->tns, 1);
+    if (m->reporter) isr_delete(m->reporter, IsrKeepBase);
+    if (m->tns) tns_delete(m->tns, TnsDeleteBase);
   }
   delete m;
 }
@@ -82,10 +82,11 @@ int vsp_data(Miner* m, TrainSet* tns, int flags) {
   m->tns = tns;
   std::clock_t start = std::clock();
   if (verbose(m)) std::fputs("sorting events in trains ... ", stderr);
-  tns_sort(tns, 1);
+  tns_sort(tns, TnsAscending);
   // A failed renumbering leaves the numbering as it was; the search runs on
   // it all the same.
-  if (m->algo == VariantRepository && !(flags & 1)) tns_recode(tns, -1);
+  if (m->algo == VariantRepository && !(flags & MinerKeepItemCodes))
+    tns_recode(tns, TnsRecodeDescending);
   if (verbose(m)) {
     std::fprintf(stderr, "[%d train(s), %zu event(s)]", tns->cnt, tns->total);
     std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));

@@ -123,13 +123,21 @@ struct Miner {
 // owns the miner and frees it with vsp_delete.
 Miner* vsp_create(int target, int zmin, int zmax, int variant, int mode, double width, double supp);
 
+// The flag of vsp_delete.
+inline constexpr int MinerKeepData = 0;    // reporter and trains stay with their owner
+inline constexpr int MinerDeleteData = 1;  // reporter, trains and item base go with the miner
+
 // Frees the miner. A nonzero flag is for a miner that owns its reporter and
 // train set (and through it the item base), which are then deleted first.
 void vsp_delete(Miner* m, int flag);
 
+// The flags of vsp_data.
+inline constexpr int MinerRecodeItems = 0;    // the repository variant renumbers the items
+inline constexpr int MinerKeepItemCodes = 1;  // the items keep their numbers
+
 // Attaches the trains and prepares them for mining: sorts every train's
-// events and, for the repository variant unless flag bit 1 is set, renumbers
-// the items by descending event count. Returns 0.
+// events and, for the repository variant unless MinerKeepItemCodes is set,
+// renumbers the items by descending event count. Returns 0.
 int vsp_data(Miner* m, TrainSet* tns, int flags);
 
 // Attaches the reporter and hands it the support and size limits and the

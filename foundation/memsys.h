@@ -50,6 +50,10 @@ MemSys* ms_create(size_t objsize, size_t cnt);
 // Frees every block, the state stack and the allocator.
 void ms_delete(MemSys* ms);
 
+// The shrink flag of ms_clear.
+inline constexpr int MsKeepBlocks = 0;    // every block stays for reuse
+inline constexpr int MsShrinkBlocks = 1;  // only the oldest block stays
+
 // Releases all objects at once; allocation restarts at the oldest block and
 // runs through the kept blocks before allocating new ones. A nonzero shrink
 // flag also frees every block but the oldest. Empties the state stack and

@@ -67,6 +67,10 @@ struct TabRead {
 // stream and no name; none when memory is short. The caller owns it.
 TabRead* trd_create();
 
+// The close flag of trd_delete.
+inline constexpr int TrdKeepStream = 0;   // the stream stays open
+inline constexpr int TrdCloseStream = 1;  // the stream is closed (standard input is not)
+
 // Frees the reader. With a nonzero close flag and a stream attached, closes
 // the stream (standard input is left open) and returns its error state ORed
 // with the result of fclose; otherwise returns 0.

@@ -29,6 +29,10 @@ struct TabWrite {
 // when memory is short. The caller owns it.
 TabWrite* twr_create();
 
+// The close flag of twr_delete.
+inline constexpr int TwrKeepStream = 0;   // the stream stays open and unflushed
+inline constexpr int TwrCloseStream = 1;  // flushed or closed, its errors reported
+
 // Frees the writer. With a nonzero close flag and a stream, flushes standard
 // output or error, or closes any other stream, and returns the stream's error
 // state ORed with that result (nonzero: a write error); otherwise 0.

@@ -50,7 +50,7 @@ void set_up_mining(VelsparOptions& opts) {
   if (!velspar) prg_error(cli::ErrNoMemory);
   const std::clock_t start = std::clock();
   std::fputs("sorting events in trains ... ", stderr);
-  int r = vsp_data(velspar, trnset, 0);
+  int r = vsp_data(velspar, trnset, MinerRecodeItems);
   if (r) prg_error(r);
   std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
   std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));

@@ -75,7 +75,7 @@ void prg_write_spectrum(const PatSpec* psp, const char* fname, double scale) {
   if (psp_report(psp, twrite, scale) != 0) prg_error(PrgErrFileWrite, name);
   // Buffered records may fail only when the file is closed; that is a
   // write error too, not a success.
-  if (twr_delete(twrite, 1) != 0) prg_error(PrgErrFileWrite, name);
+  if (twr_delete(twrite, TwrCloseStream) != 0) prg_error(PrgErrFileWrite, name);
   std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);
   std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));
 }

@@ -33,7 +33,7 @@ RunInputResult read_run_input(const RunInput& in, ItemBase*& ibase, TabRead*& tr
   std::fprintf(stderr, "reading %s ... ", tread->name);
   const int r = tns_read(trnset, tread, in.rdmode);
   if (r < 0) return {-r, tns_errmsg(trnset, nullptr, 0)};
-  trd_delete(tread, 1);
+  trd_delete(tread, TrdCloseStream);
   tread = nullptr;
   std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
   std::fprintf(stderr, " done [%.2fs].", cpu_seconds_since(start));

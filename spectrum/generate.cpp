@@ -81,8 +81,8 @@ PatSpec* generate_serial(const Job& job, Miner* m0) {
   Rng* rng = nullptr;
   if (!r || attach_reporter(m0, r) != 0 ||
       !(rng = rng_createx(job.seed, job.randtype, job.dens))) {
-    if (r) isr_delete(r, 0);
-    vsp_delete(m0, 0);
+    if (r) isr_delete(r, IsrKeepBase);
+    vsp_delete(m0, MinerKeepData);
     return nullptr;
   }
   TrainSet* set = nullptr;  // made by the first generation, then reused
@@ -94,15 +94,15 @@ PatSpec* generate_serial(const Job& job, Miner* m0) {
       break;
     }
     set = next;
-    if ((rc = vsp_data(m0, set, 1)) < 0) break;
+    if ((rc = vsp_data(m0, set, MinerKeepItemCodes)) < 0) break;
     if ((rc = vsp_mine(m0)) < 0) break;
     if (job.progfn) job.progfn(k, job.data);
   }
-  PatSpec* psp = isr_rempsp(r, 0);
-  if (set) tns_delete(set, 0);
-  vsp_delete(m0, 0);
+  PatSpec* psp = isr_rempsp(r, IsrGiveSpectrum);
+  if (set) tns_delete(set, TnsKeepBase);
+  vsp_delete(m0, MinerKeepData);
   rng_delete(rng);
-  isr_delete(r, 0);
+  isr_delete(r, IsrKeepBase);
   if (rc < 0) {
     psp_delete(psp);
     return nullptr;
@@ -120,10 +120,10 @@ int start_worker(std::thread* handle, Worker* w) {
 }
 
 void free_worker(Worker& w) {
-  if (w.miner) vsp_delete(w.miner, 0);
-  if (w.buffer) tns_delete(w.buffer, 0);
+  if (w.miner) vsp_delete(w.miner, MinerKeepData);
+  if (w.buffer) tns_delete(w.buffer, TnsKeepBase);
   rng_delete(w.rng);
-  if (w.reporter) isr_delete(w.reporter, 0);  // with a spectrum still attached
+  if (w.reporter) isr_delete(w.reporter, IsrKeepBase);  // with a spectrum still attached
 }
 
 // The data sets shared out over n workers (2 <= n <= cnt); worker 0 takes
@@ -135,7 +135,7 @@ PatSpec* generate_threaded(const Job& job, Miner* m0, long n) {
     workers.resize(static_cast<size_t>(n));  // value-initialized: all fields zero
     threads.resize(static_cast<size_t>(n));
   } catch (const std::bad_alloc&) {
-    vsp_delete(m0, 0);
+    vsp_delete(m0, MinerKeepData);
     return nullptr;
   }
   std::atomic<int64_t> counter{0};
@@ -181,7 +181,7 @@ PatSpec* generate_threaded(const Job& job, Miner* m0, long n) {
   // order makes the result independent of the threads' timing.
   PatSpec* psp = nullptr;
   if (status >= 0) {
-    psp = isr_rempsp(workers[0].reporter, 0);
+    psp = isr_rempsp(workers[0].reporter, IsrGiveSpectrum);
     for (long j = 1; j < filled; ++j) {
       const int rc = psp_addpsp(psp, workers[j].reporter->pspec);
       if (rc < 0) {
@@ -217,7 +217,7 @@ void worker(Worker* w) {
       return;
     }
     w->buffer = next;
-    w->status |= vsp_data(w->miner, w->buffer, 1);
+    w->status |= vsp_data(w->miner, w->buffer, MinerKeepItemCodes);
     if (w->status < 0) return;
     w->status |= vsp_mine(w->miner);
     if (w->status < 0) return;
@@ -273,8 +273,9 @@ PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int varian
   job.tmin = tmin;
   job.tmax = tmax;
   tns_filter(source, tmin, tmax);
-  if (vsp_data(m0, source, 0) != 0 || (method == SurKernest && !tns_points(source))) {
-    vsp_delete(m0, 0);
+  if (vsp_data(m0, source, MinerRecodeItems) != 0 ||
+      (method == SurKernest && !tns_points(source))) {
+    vsp_delete(m0, MinerKeepData);
     return nullptr;
   }
   job.room = reporter_room(source, target);

@@ -68,7 +68,7 @@ void read_input(const PspOptions& opts) {
 
   const std::clock_t start = std::clock();
   std::fprintf(stderr, "sorting events in trains ... ");
-  tns_sort(trnset, 1);
+  tns_sort(trnset, TnsAscending);
   std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
   std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));
 }

@@ -17,7 +17,7 @@ struct RepoDeleter {
 using RepoPtr = std::unique_ptr<ClomaxRepo, RepoDeleter>;
 
 struct TreeDeleter {
-  void operator()(ClomaxTree* t) const { cmt_delete(t, 1); }
+  void operator()(ClomaxTree* t) const { cmt_delete(t, CmtDeleteMemSys); }
 };
 using TreePtr = std::unique_ptr<ClomaxTree, TreeDeleter>;
 

@@ -121,7 +121,7 @@ class FilterReport : public testing::Test {
     ASSERT_TRUE(filter_);
   }
   void TearDown() override {
-    if (rep_) isr_delete(rep_, 1);  // closes the stream, deletes the item base
+    if (rep_) isr_delete(rep_, IsrDeleteBase);  // closes the stream, deletes the item base
     std::free(buf_);
   }
   void add(int supp, std::vector<int> items) {

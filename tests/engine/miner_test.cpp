@@ -40,7 +40,7 @@ TEST(VspData, SortsEventsAndPrintsTheTrainSet) {
   p.mode |= MinerVerbose;
   MiningRun run(three_trains(), p);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(vsp_data(run.miner, run.tns, 0), 0);
+  EXPECT_EQ(vsp_data(run.miner, run.tns, MinerRecodeItems), 0);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(mask_times(err), "sorting events in trains ... [3 train(s), 10 event(s)] done [#s].\n");
   EXPECT_EQ(run.miner->tns, run.tns);
@@ -57,7 +57,7 @@ TEST(VspData, RepositoryVariantRenumbersByDescendingEventCount) {
   p.variant = VariantRepository;
   {
     MiningRun run(three_trains(), p);
-    EXPECT_EQ(vsp_data(run.miner, run.tns, 0), 0);
+    EXPECT_EQ(vsp_data(run.miner, run.tns, MinerRecodeItems), 0);
     EXPECT_EQ(name_of(run.base, 0), "b");
     EXPECT_EQ(name_of(run.base, 1), "c");
     EXPECT_EQ(name_of(run.base, 2), "a");
@@ -67,7 +67,7 @@ TEST(VspData, RepositoryVariantRenumbersByDescendingEventCount) {
   }
   {
     MiningRun run(three_trains(), p);
-    EXPECT_EQ(vsp_data(run.miner, run.tns, 1), 0);  // flag 1: numbering fixed already
+    EXPECT_EQ(vsp_data(run.miner, run.tns, MinerKeepItemCodes), 0);  // numbering fixed already
     EXPECT_EQ(name_of(run.base, 0), "a");
     EXPECT_EQ(run.tns->trns[0]->cnt, 2);
   }

@@ -227,7 +227,7 @@ std::pair<std::string, int> report(const PatSpec* p, double factor, int recsep =
   std::rewind(f);
   std::string text;
   for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-  twr_delete(w, 1);
+  twr_delete(w, TwrCloseStream);
   return {text, rc};
 }
 
@@ -246,7 +246,7 @@ TEST(PatSpec, ReportWritesOneRecordPerCellInOrder) {
   TabWrite* none = twr_create();
   twr_open(none, nullptr, nullptr);
   EXPECT_EQ(psp_report(p.get(), none, 1.0), 0);
-  twr_delete(none, 1);
+  twr_delete(none, TwrCloseStream);
 }
 
 }  // namespace

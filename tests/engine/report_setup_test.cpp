@@ -24,14 +24,14 @@ TEST(ReportSetup, RoomNamesAndBaseValues) {
   EXPECT_EQ(r->nmax, 0u);
   EXPECT_EQ(r->nsum, 0u);
   EXPECT_EQ(r->inames[0], nullptr);
-  isr_delete(r, 0);
+  isr_delete(r, IsrKeepBase);
 
   TestItems items({"a", "bb", "ccc"});
   for (auto [arg, size] : {std::pair{0, 3}, {2, 3}, {-5, 3}, {10, 10}}) {
     r = isr_createx(items.base(), arg);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->size, size) << "argument " << arg;
-    isr_delete(r, 0);
+    isr_delete(r, IsrKeepBase);
   }
   // Frequencies 8, 0 and 2 over a base weight of 4.
   const int frqs[] = {8, 0, 2};
@@ -61,13 +61,13 @@ TEST(ReportSetup, RoomNamesAndBaseValues) {
   EXPECT_STREQ(r->imp, " <- ");
   EXPECT_STREQ(r->iwf, ":%w");
   EXPECT_EQ(r->iset, r->pxpp + 3 + 1 + 3);
-  isr_delete(r, 0);
+  isr_delete(r, IsrKeepBase);
 
   // Base weight 0: the second term of the logarithms is 0.
   items.base()->wgt = 0;
   r = isr_createx(items.base(), 0);
   EXPECT_DOUBLE_EQ(r->ldps[0], 3.0);
-  isr_delete(r, 0);
+  isr_delete(r, IsrKeepBase);
 }
 
 // Integer names are formatted into one buffer of the item base that the
@@ -94,7 +94,7 @@ TEST(ReportSetup, FormattedNamesAreCopied) {
   char line[32] = {};
   ASSERT_TRUE(std::fgets(line, sizeof line, f));
   EXPECT_STREQ(line, "42 7 (3)\n");
-  EXPECT_EQ(isr_delete(r, 1), 0);  // frees the copies, then the base
+  EXPECT_EQ(isr_delete(r, IsrDeleteBase), 0);  // frees the copies, then the base
 }
 
 TEST(ReportSetup, DeleteCanTakeTheItemBase) {
@@ -102,7 +102,7 @@ TEST(ReportSetup, DeleteCanTakeTheItemBase) {
   ib_add(base, "x");
   ItemSetReporter* r = isr_createx(base, 0);
   ASSERT_TRUE(r);
-  EXPECT_EQ(isr_delete(r, 1), 0);  // the leak checker finds a base left behind
+  EXPECT_EQ(isr_delete(r, IsrDeleteBase), 0);  // the leak checker finds a base left behind
 }
 
 TEST(ReportSetup, TargetModeAndFilters) {
@@ -302,7 +302,7 @@ TEST(ReportSetup, LineBufferWithoutRoom) {
   char line[64] = {};
   ASSERT_TRUE(std::fgets(line, sizeof line, f));
   EXPECT_STREQ(line, "header: (7)\n");
-  EXPECT_EQ(isr_delete(r, 0), 0);
+  EXPECT_EQ(isr_delete(r, IsrKeepBase), 0);
 }
 
 TEST(ReportSetup, OutputFiles) {
@@ -343,7 +343,7 @@ TEST(ReportSetup, OutputFiles) {
   EXPECT_STREQ(line, "a (4)\n");
   std::fclose(f);
   std::remove(path);
-  EXPECT_EQ(isr_delete(r, 0), 0);
+  EXPECT_EQ(isr_delete(r, IsrKeepBase), 0);
 }
 
 TEST(ReportSetup, WriteErrorsSurfaceOnClose) {
@@ -357,7 +357,7 @@ TEST(ReportSetup, WriteErrorsSurfaceOnClose) {
   ASSERT_EQ(isr_report(r), 0);
   isr_remove(r, 1);
   EXPECT_NE(isr_close(r), 0);
-  isr_delete(r, 0);
+  isr_delete(r, IsrKeepBase);
 }
 
 }  // namespace

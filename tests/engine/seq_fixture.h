@@ -44,7 +44,7 @@ class SeqData {
       if (!events[i].empty())
         tns_add(tns_, trn_create(int(i), events[i].data(), int(events[i].size())));
   }
-  ~SeqData() { tns_delete(tns_, 1); }
+  ~SeqData() { tns_delete(tns_, TnsDeleteBase); }
   SeqData(const SeqData&) = delete;
   SeqData& operator=(const SeqData&) = delete;
 
@@ -54,7 +54,7 @@ class SeqData {
   SeqResult mine(const SeqRun& run) {
     SeqResult res{-1, "", 0, -1};
     Miner* m = vsp_create(run.target, run.zmin, run.zmax, run.variant, run.mode, run.width, run.supp);
-    vsp_data(m, tns_, 0);
+    vsp_data(m, tns_, MinerRecodeItems);
     int room = tns_->cnt;
     if (run.target & TargetSequences) room = tns_maxseq(tns_, std::fabs(run.width)) + 1;
     if (run.room > 0) room = run.room;
@@ -70,8 +70,8 @@ class SeqData {
     std::fflush(out);
     std::rewind(out);
     for (int c; (c = std::fgetc(out)) != EOF;) res.lines += char(c);
-    isr_delete(r, 0);  // closes the file
-    vsp_delete(m, 0);
+    isr_delete(r, IsrKeepBase);  // closes the file
+    vsp_delete(m, MinerKeepData);
     return res;
   }
 

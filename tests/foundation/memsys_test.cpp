@@ -84,7 +84,7 @@ TEST(MemSys, ClearKeepsBlocksAndReusesThemInChainOrder) {
   for (int i = 0; i < 10; ++i) first_round.push_back(ms_alloc(ms.get()));  // 3 blocks
   ASSERT_EQ(block_count(ms.get()), 3u);
   ms_free(ms.get(), first_round[5]);
-  ms_clear(ms.get(), 0);
+  ms_clear(ms.get(), MsKeepBlocks);
   EXPECT_EQ(ms->used, 0u);
   EXPECT_EQ(ms->umax, 0u);
   EXPECT_EQ(ms->free, nullptr);
@@ -97,7 +97,7 @@ TEST(MemSys, ClearKeepsBlocksAndReusesThemInChainOrder) {
   ms_alloc(ms.get());
   EXPECT_EQ(block_count(ms.get()), 4u);
 
-  ms_clear(ms.get(), 1);  // shrink: only the oldest block remains
+  ms_clear(ms.get(), MsShrinkBlocks);  // only the oldest block remains
   EXPECT_EQ(block_count(ms.get()), 1u);
   EXPECT_EQ(ms->list[1], nullptr);
   EXPECT_EQ(ms_alloc(ms.get()), first_round[0]);
@@ -105,7 +105,7 @@ TEST(MemSys, ClearKeepsBlocksAndReusesThemInChainOrder) {
 
 TEST(MemSys, ClearBeforeAnyAllocation) {
   Alloc ms(ms_create(8, 4));
-  ms_clear(ms.get(), 0);
+  ms_clear(ms.get(), MsKeepBlocks);
   ms_clear(ms.get(), 1);
   EXPECT_EQ(ms->list, nullptr);
   EXPECT_EQ(ms->curr, nullptr);
@@ -156,7 +156,7 @@ TEST(MemSys, StackGrowsAndClearEmptiesIt) {
     if (capacities.empty() || capacities.back() != ms->ssize) capacities.push_back(ms->ssize);
   }
   EXPECT_EQ(capacities, (std::vector<size_t>{32, 64, 96, 144, 216}));
-  ms_clear(ms.get(), 0);
+  ms_clear(ms.get(), MsKeepBlocks);
   EXPECT_EQ(ms->scnt, 0u);
   EXPECT_EQ(ms_pop(ms.get()), -1);
 }

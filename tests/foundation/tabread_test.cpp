@@ -34,7 +34,7 @@ struct Classes {
 };
 
 struct ReaderDeleter {
-  void operator()(TabRead* t) const { trd_delete(t, 1); }
+  void operator()(TabRead* t) const { trd_delete(t, TrdCloseStream); }
 };
 using Reader = std::unique_ptr<TabRead, ReaderDeleter>;
 
@@ -337,11 +337,11 @@ TEST(TabRead, GetcAndUngetc) {
 
 TEST(TabRead, DeleteClosesItsStream) {
   Reader trd(trd_create());
-  EXPECT_EQ(trd_delete(trd.release(), 1), 0);  // nothing attached
+  EXPECT_EQ(trd_delete(trd.release(), TrdCloseStream), 0);  // nothing attached
   TabRead* t = trd_create();
   FILE* f = std::tmpfile();
   trd_open(t, f, "tmp");
-  EXPECT_EQ(trd_delete(t, 1), 0);
+  EXPECT_EQ(trd_delete(t, TrdCloseStream), 0);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "reading %s failed\n", argv[1]);
     return 1;
   }
-  tns_sort(trnset, 1);
+  tns_sort(trnset, TnsAscending);
 
   const long count = 20;
   const double inf = std::numeric_limits<double>::infinity();
@@ -34,11 +34,11 @@ int main(int argc, char* argv[]) {
                             count, SurDither, DensityRect, 1, 2, nullptr, nullptr);
   TabWrite* out = psp ? twr_create() : nullptr;
   if (!out || twr_open(out, nullptr, "") != 0 || psp_report(psp, out, 1.0 / count) != 0 ||
-      twr_delete(out, 1) != 0) {
+      twr_delete(out, TwrCloseStream) != 0) {
     std::fprintf(stderr, "generating the spectrum failed\n");
     return 1;
   }
   psp_delete(psp);
-  tns_delete(trnset, 1);
+  tns_delete(trnset, TnsDeleteBase);
   return 0;
 }

@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
   Miner* miner = vsp_create(TargetItemSets | TargetClosed, 2, INT_MAX, VariantRepository,
                             MinerSortTrains | MinerPrunePex, 0.003, 2);
   if (!miner) return 1;
-  vsp_data(miner, trnset, 0);
+  vsp_data(miner, trnset, MinerRecodeItems);
   ItemSetReporter* report = isr_createx(trnset->base, trnset->cnt);
   if (!report || vsp_report(miner, report) != 0 ||
       isr_setfmtx(report, 0, "", " ", nullptr, " (%a)", nullptr) != 0 ||
@@ -36,6 +36,6 @@ int main(int argc, char* argv[]) {
   }
   // With its flag set the miner frees the reporter, the trains and the item
   // base as well.
-  vsp_delete(miner, 1);
+  vsp_delete(miner, MinerDeleteData);
   return 0;
 }

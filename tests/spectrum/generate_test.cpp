@@ -66,9 +66,9 @@ struct Source {
     set = tns_create(base);
     for (size_t i = 0; i < events.size(); ++i)
       tns_add(set, trn_create(int(i), events[i].data(), int(events[i].size())));
-    tns_sort(set, 1);
+    tns_sort(set, TnsAscending);
   }
-  ~Source() { tns_delete(set, 1); }
+  ~Source() { tns_delete(set, TnsDeleteBase); }
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
 };
@@ -147,15 +147,15 @@ Shape shape_of(const PatSpec* p) {
 Cells mined_once(const Gen& g, const std::vector<std::vector<double>>& events = Recording().events) {
   Source src(events);
   Miner* m = vsp_create(g.target, g.zmin, g.zmax, g.variant, g.mode, g.width, g.supp);
-  vsp_data(m, src.set, 0);
+  vsp_data(m, src.set, MinerRecodeItems);
   ItemSetReporter* r = isr_createx(src.set->base, int(src.set->total) + 1);
   EXPECT_EQ(vsp_report(m, r), 0);
   EXPECT_EQ(isr_addpsp(r, nullptr), 0);
   EXPECT_EQ(isr_setup(r), 0);
   EXPECT_EQ(vsp_mine(m), 0);
   Cells c = cells_of(r->pspec);
-  isr_delete(r, 0);
-  vsp_delete(m, 0);
+  isr_delete(r, IsrKeepBase);
+  vsp_delete(m, MinerKeepData);
   return c;
 }
 
@@ -413,7 +413,7 @@ TrainSet* failing_gen(TrainSet*, Rng*, TrainSet* dst, double, double, double) {
 TEST(Generate, AWorkerKeepsItsBufferWhenTheGeneratorFails) {
   Source src;
   Miner* m = vsp_create(TargetFrequent, 2, INT_MAX, VariantFilter, 0, 0.01, 2);
-  vsp_data(m, src.set, 0);
+  vsp_data(m, src.set, MinerRecodeItems);
   ItemSetReporter* r = isr_createx(src.set->base, 0);
   ASSERT_EQ(vsp_report(m, r), 0);
   ASSERT_EQ(isr_addpsp(r, nullptr), 0);
@@ -440,10 +440,10 @@ TEST(Generate, AWorkerKeepsItsBufferWhenTheGeneratorFails) {
   EXPECT_EQ(w.buffer, buffer);
   EXPECT_EQ(counter.load(), 2);
   EXPECT_EQ(progress, (std::vector<long>{1, 2}));
-  tns_delete(w.buffer, 0);
+  tns_delete(w.buffer, TnsKeepBase);
   rng_delete(w.rng);
-  isr_delete(r, 0);
-  vsp_delete(m, 0);
+  isr_delete(r, IsrKeepBase);
+  vsp_delete(m, MinerKeepData);
 }
 
 TEST(Generate, TheSourceIsRestrictedAndPrepared) {
