@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 struct TabRead;
 struct ItemBase;
@@ -81,6 +82,12 @@ constexpr size_t trn_bytes(int n) {
 Train* trn_create(int item, const double* evts, int n);
 // Frees a train made by trn_create, trn_resize or trn_clone.
 void trn_delete(Train* train);
+
+// Owns a Train through std::unique_ptr: deletes it.
+struct TrainDeleter {
+  void operator()(Train* p) const { trn_delete(p); }
+};
+using TrainPtr = std::unique_ptr<Train, TrainDeleter>;
 // The train with capacity n: the same train if unchanged, else reallocated
 // (null on failure, the old train then still valid). A capacity below cnt
 // cuts the events to it.
@@ -110,6 +117,14 @@ inline constexpr int TnsDeleteBase = 1;  // the item base goes with the set
 // Frees the caches, every train, the slot array and the record; with a
 // nonzero flag also the item base.
 void tns_delete(TrainSet* set, int flag);
+
+// Owns a TrainSet through std::unique_ptr: deletes it with its item base,
+// unless the deleter is made with TnsKeepBase.
+struct TrainSetDeleter {
+  int flag = TnsDeleteBase;
+  void operator()(TrainSet* p) const { tns_delete(p, flag); }
+};
+using TrainSetPtr = std::unique_ptr<TrainSet, TrainSetDeleter>;
 // An empty structure copy: same base, max, total and slots; every train of
 // the source has a counterpart with room for its events and no event.
 // Null when memory is short.

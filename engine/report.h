@@ -45,6 +45,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 struct ItemBase;
 struct ClomaxRepo;
@@ -157,6 +158,14 @@ inline constexpr int IsrDeleteBase = 1;  // the item base goes with the reporter
 // the item base. Non-zero when writing or closing the pattern output
 // failed, else when the transaction-id output did.
 int isr_delete(ItemSetReporter* r, int delbase);
+
+// Owns a ItemSetReporter through std::unique_ptr: deletes it keeping the item
+// base, unless the deleter is made with IsrDeleteBase.
+struct ItemSetReporterDeleter {
+  int flag = IsrKeepBase;
+  void operator()(ItemSetReporter* p) const { isr_delete(p, flag); }
+};
+using ItemSetReporterPtr = std::unique_ptr<ItemSetReporter, ItemSetReporterDeleter>;
 
 // Sets the target (the first of the bits 8, 4, 2, 1 of target), the mode
 // and the item order direction, and builds the reporter's own repository or

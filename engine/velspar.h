@@ -23,6 +23,7 @@
 #pragma once
 
 #include <climits>
+#include <memory>
 
 struct Train;
 struct TrainSet;
@@ -130,6 +131,14 @@ inline constexpr int MinerDeleteData = 1;  // reporter, trains and item base go 
 // Frees the miner. A nonzero flag is for a miner that owns its reporter and
 // train set (and through it the item base), which are then deleted first.
 void vsp_delete(Miner* m, int flag);
+
+// Owns a Miner through std::unique_ptr: deletes it alone, unless the deleter is
+// made with MinerDeleteData.
+struct MinerDeleter {
+  int flag = MinerKeepData;
+  void operator()(Miner* p) const { vsp_delete(p, flag); }
+};
+using MinerPtr = std::unique_ptr<Miner, MinerDeleter>;
 
 // The flags of vsp_data.
 inline constexpr int MinerRecodeItems = 0;    // the repository variant renumbers the items

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 // A saved allocation position.
 struct MemSysState {
@@ -49,6 +50,12 @@ MemSys* ms_create(size_t objsize, size_t cnt);
 
 // Frees every block, the state stack and the allocator.
 void ms_delete(MemSys* ms);
+
+// Owns a MemSys through std::unique_ptr: deletes it.
+struct MemSysDeleter {
+  void operator()(MemSys* p) const { ms_delete(p); }
+};
+using MemSysPtr = std::unique_ptr<MemSys, MemSysDeleter>;
 
 // The shrink flag of ms_clear.
 inline constexpr int MsKeepBlocks = 0;    // every block stays for reuse

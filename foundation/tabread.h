@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 // Result of trd_read.
 enum TrdResult : int {
@@ -75,6 +76,12 @@ inline constexpr int TrdCloseStream = 1;  // the stream is closed (standard inpu
 // the stream (standard input is left open) and returns its error state ORed
 // with the result of fclose; otherwise returns 0.
 int trd_delete(TabRead* trd, int close);
+
+// Owns a TabRead through std::unique_ptr: deletes it with its stream closed.
+struct TabReadDeleter {
+  void operator()(TabRead* p) const { trd_delete(p, TrdCloseStream); }
+};
+using TabReadPtr = std::unique_ptr<TabRead, TabReadDeleter>;
 
 // Attaches an input and starts at record 1. A given stream is used as it is;
 // without a stream an empty or missing name means standard input, any other

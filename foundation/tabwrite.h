@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 struct TabWrite {
   FILE* stream;      // output, or none
@@ -37,6 +38,13 @@ inline constexpr int TwrCloseStream = 1;  // flushed or closed, its errors repor
 // output or error, or closes any other stream, and returns the stream's error
 // state ORed with that result (nonzero: a write error); otherwise 0.
 int twr_delete(TabWrite* twr, int close);
+
+// Owns a TabWrite through std::unique_ptr: deletes it with its stream closed;
+// whoever needs the result of closing calls twr_delete itself.
+struct TabWriteDeleter {
+  void operator()(TabWrite* p) const { twr_delete(p, TwrCloseStream); }
+};
+using TabWritePtr = std::unique_ptr<TabWrite, TabWriteDeleter>;
 
 // Attaches an output. A given stream is used as it is; without a stream a
 // missing name means no output ("<null>"), an empty name standard output,

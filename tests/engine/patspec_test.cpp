@@ -14,13 +14,8 @@
 
 namespace {
 
-struct PspDeleter {
-  void operator()(PatSpec* p) const { psp_delete(p); }
-};
-using PspPtr = std::unique_ptr<PatSpec, PspDeleter>;
-
-PspPtr make(int zlo, int zhi, int slo, int shi) {
-  return PspPtr(psp_create(zlo, zhi, slo, shi));
+PatSpecPtr make(int zlo, int zhi, int slo, int shi) {
+  return PatSpecPtr(psp_create(zlo, zhi, slo, shi));
 }
 
 std::pair<int, int> range(const PatSpec* p, int size) {
