@@ -56,20 +56,20 @@ void Generate(benchmark::State& state) {
   double seconds = 0;  // wall-clock time of the generations alone
   for (auto _ : state) {
     state.PauseTiming();
-    TrainSet* src = tns_clone(recording().tns);
+    TrainSetPtr src(tns_clone(recording().tns), TrainSetDeleter{TnsKeepBase});
     if (!src) std::abort();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    PatSpec* psp = vsp_genpsp(src, TargetClosed, 2, INT_MAX, VariantRepository,
+    PatSpecPtr psp(vsp_genpsp(src.get(), TargetClosed, 2, INT_MAX, VariantRepository,
                               MinerPrunePex | MinerSortTrains, 0.003, 3, -INFINITY, INFINITY,
                               0.005, 0.03, kSurrogates, SurDither, DensityRect, 1, workers,
-                              nullptr, nullptr);
+                              nullptr, nullptr));
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!psp) std::abort();
     sigs = psp->sigcnt;
     state.PauseTiming();
-    psp_delete(psp);
-    tns_delete(src, TnsKeepBase);
+    psp.reset();
+    src.reset();
     state.ResumeTiming();
   }
   const double per_generation = seconds / double(state.iterations());
