@@ -66,16 +66,17 @@ void prg_refuse_same_files(std::initializer_list<const char*> inputs,
 
 void prg_write_spectrum(const PatSpec* psp, const char* fname, double scale) {
   const std::clock_t start = std::clock();
-  TabWrite* twrite = twr_create();
+  TabWritePtr twrite(twr_create());
   if (!twrite) prg_error(PrgErrNoMemory);
-  if (twr_open(twrite, prg_open_output(fname), fname) != 0) prg_error(PrgErrFileOpen, twrite->name);
+  if (twr_open(twrite.get(), prg_open_output(fname), fname) != 0)
+    prg_error(PrgErrFileOpen, twrite->name);
   // The writer borrows the name; it outlives the writer.
   const char* name = twrite->name;
   std::fprintf(stderr, "writing %s ... ", name);
-  if (psp_report(psp, twrite, scale) != 0) prg_error(PrgErrFileWrite, name);
+  if (psp_report(psp, twrite.get(), scale) != 0) prg_error(PrgErrFileWrite, name);
   // Buffered records may fail only when the file is closed; that is a
   // write error too, not a success.
-  if (twr_delete(twrite, TwrCloseStream) != 0) prg_error(PrgErrFileWrite, name);
+  if (twr_delete(twrite.release(), TwrCloseStream) != 0) prg_error(PrgErrFileWrite, name);
   std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);
   std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));
 }
