@@ -1,0 +1,213 @@
+// Window index of the item-set searches (see winindex.h for the layout of
+// an indexed train and why the bound holds). Cutting a train visits only
+// the windows it shares with the extension, finding its events there
+// through its offsets, and stops as soon as the minimum is out of reach.
+#include "engine/winindex.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+// The bound counts bits with std::popcount. A processor with a popcount
+// instruction runs a build of the cut that uses it, chosen when the program
+// loads; the default build runs on every x86-64 processor.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VSP_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define VSP_POPCOUNT_CLONES
+#endif
+
+namespace {
+
+constexpr double kInf = HUGE_VAL;
+
+const uint64_t* mask_of(const Train* t) { return reinterpret_cast<const uint64_t*>(t->evts + t->cnt + 1); }
+uint64_t* mask_of(Train* t) { return reinterpret_cast<uint64_t*>(t->evts + t->cnt + 1); }
+
+template <class Off>
+const Off* occ_of(const Train* t, int nwords) {
+  return reinterpret_cast<const Off*>(mask_of(t) + nwords);
+}
+
+// Writes the mask and offsets of the train record d (cnt and size set) from
+// the nocc occupied windows and their first positions; returns the end of
+// the indexed train.
+template <class Off>
+char* write_index(Train* d, int nwords, const int* occwin, const int* first) {
+  uint64_t* mask = mask_of(d);
+  std::fill_n(mask, nwords, uint64_t{0});
+  const int nocc = d->size;
+  for (int r = 0; r < nocc; ++r) mask[occwin[r] >> 6] |= uint64_t{1} << (occwin[r] & 63);
+  Off* occ = reinterpret_cast<Off*>(mask + nwords);
+  for (int r = 0; r < nocc; ++r) occ[r] = Off(first[r]);
+  occ[nocc] = Off(d->cnt);
+  return reinterpret_cast<char*>(occ) + (size_t(nocc + 1) * sizeof(Off) + 7) / 8 * 8;
+}
+
+// Calls f(window, first event, end event, bound of what the later shared
+// windows can add) for every window of the level in which both t and the
+// extension have events, in ascending order, while f returns true; false
+// when the bound shows that fewer than min events can stay, before or
+// during the walk.
+template <class Off, class F>
+[[gnu::always_inline]] inline bool each_shared_window(const Train* t, const WinLevel& lv, const uint64_t* emask,
+                                                      int min, F f) {
+  if (lv.nwords == 0) return f(0, 0, t->cnt, 0);
+  const uint64_t* mask = mask_of(t);
+  int shared = 0;
+  for (int wd = 0; wd < lv.nwords; ++wd) shared += std::popcount(mask[wd] & emask[wd]);
+  const int extra = t->cnt - t->size;  // events beyond one per window
+  if (shared + extra < min) return false;
+  const Off* occ = occ_of<Off>(t, lv.nwords);
+  int r0 = 0;  // occupied windows of t in the words before
+  for (int wd = 0; wd < lv.nwords; ++wd) {
+    const uint64_t own = mask[wd];
+    for (uint64_t b = own & emask[wd]; b; b &= b - 1) {
+      const int j = std::countr_zero(b);
+      const int r = r0 + std::popcount(own & ((uint64_t{1} << j) - 1));
+      if (!f(wd * 64 + j, int(occ[r]), int(occ[r + 1]), --shared + extra)) return false;
+    }
+    r0 += std::popcount(own);
+  }
+  return true;
+}
+
+template <class Off>
+[[gnu::always_inline]] inline int cut_train(WinCut* cut, const Train* src, int min, char** cursor,
+                                            size_t* bytes) {
+  Train* d = reinterpret_cast<Train*>(*cursor);
+  double* out = d->evts;
+  int nocc = 0, lastwin = -1;
+  const Interval* const ivs = cut->ivs;
+  bool possible = each_shared_window<Off>(src, cut->from, cut->emask, min, [&](int win, int b, int e, int later) {
+    const Interval* iv = ivs + cut->range[2 * win];
+    const Interval* stop = ivs + cut->range[2 * win + 1];
+    for (int k = b; k < e; ++k) {
+      const double t = src->evts[k];
+      while (iv->hi < t)
+        if (++iv == stop) goto done;  // the later events of this window lie beyond too
+      if (t < iv->lo) continue;
+      if (const int j = int(iv - ivs); j != lastwin) {
+        cut->occwin[nocc] = lastwin = j;
+        cut->occ[nocc++] = int(out - d->evts);
+      }
+      *out++ = t;
+    }
+  done:
+    return out - d->evts + later >= min;
+  });
+  if (!possible) return -1;
+  const int cnt = int(out - d->evts);
+  *out = kInf;
+  d->item = src->item;
+  d->cnt = cnt;
+  d->size = nocc;
+  if (cnt < min) return cnt;
+  *cursor = write_index<Off>(d, cut->nwords, cut->occwin, cut->occ);
+  *bytes += trn_bytes(cnt);
+  return cnt;
+}
+
+template <bool Fail>
+int cut_array(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes) {
+  char* p = static_cast<char*>(*cursor);
+  size_t b = *bytes;
+  int k = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!src[i]) continue;
+    Train* d = reinterpret_cast<Train*>(p);
+    if (wcut_train(cut, src[i], min, &p, &b) < min) {
+      if constexpr (Fail) return -1;
+      continue;
+    }
+    out[k++] = d;
+  }
+  *cursor = p;
+  *bytes = b;
+  return k;
+}
+
+}  // namespace
+
+void wcut_init(WinCut* cut, int* scratch, int maxcnt) {
+  cut->wide = maxcnt >= 65536;
+  cut->range = scratch;
+  cut->occwin = scratch + 2 * (size_t(maxcnt) + 2);
+  cut->occ = cut->occwin + size_t(maxcnt) + 2;
+}
+
+VSP_POPCOUNT_CLONES
+int wcut_windows(WinCut* cut, const Train* e, double w) {
+  const WinLevel& lv = cut->from;
+  cut->emask = lv.nwords ? mask_of(e) : nullptr;
+  Interval* const dst = cut->ivs;
+  Interval* last = nullptr;  // interval written last
+  // The events e[b..end) of e in its window `win` of the level: the level's
+  // windows lie apart, so nothing merges across them and the windows made
+  // inside this one are contiguous.
+  auto window = [&](int win, int b, int end, int) {
+    const Interval iv = lv.ivs[win];
+    cut->range[2 * win] = last ? int(last - dst) + 1 : 0;
+    for (int k = b; k < end; ++k) {
+      const double t = e->evts[k];
+      const double slack = trn_window_slack(t, w);
+      const double lo = std::max(iv.lo, (t - w) - slack);
+      const double hi = std::min(iv.hi, (t + w) + slack);
+      if (last && lo <= last->hi) {
+        last->hi = hi;
+      } else {
+        last = last ? last + 1 : dst;
+        last->lo = lo;
+        last->hi = hi;
+      }
+    }
+    cut->range[2 * win + 1] = last ? int(last - dst) + 1 : 0;
+    return true;
+  };
+  // e shares every one of its windows with itself.
+  if (cut->wide) each_shared_window<uint32_t>(e, lv, cut->emask, 0, window);
+  else each_shared_window<uint16_t>(e, lv, cut->emask, 0, window);
+  Interval* end = last ? last + 1 : dst;
+  end->lo = end->hi = kInf;
+  cut->nwin = int(end - dst);
+  cut->nwords = wix_words(cut->nwin);
+  return cut->nwin;
+}
+
+void wcut_self(WinCut* cut, const Train* e, char** cursor, size_t* bytes) {
+  Train* d = reinterpret_cast<Train*>(*cursor);
+  d->item = e->item;
+  d->cnt = e->cnt;
+  std::memcpy(d->evts, e->evts, size_t(e->cnt + 1) * sizeof(double));
+  // Each window of the level below is made from one or more events of e, in
+  // order: an event starts a new window exactly where it does not reach the
+  // previous one.
+  int nocc = 0;
+  const Interval* iv = cut->ivs;
+  for (int k = 0; k < e->cnt; ++k) {
+    if (k == 0 || e->evts[k] > iv->hi) {
+      if (k > 0) ++iv;
+      cut->occwin[nocc] = int(iv - cut->ivs);
+      cut->occ[nocc++] = k;
+    }
+  }
+  d->size = nocc;
+  *cursor = cut->wide ? write_index<uint32_t>(d, cut->nwords, cut->occwin, cut->occ)
+                      : write_index<uint16_t>(d, cut->nwords, cut->occwin, cut->occ);
+  *bytes += trn_bytes(e->cnt);
+}
+
+VSP_POPCOUNT_CLONES
+int wcut_train(WinCut* cut, const Train* src, int min, char** cursor, size_t* bytes) {
+  return cut->wide ? cut_train<uint32_t>(cut, src, min, cursor, bytes)
+                   : cut_train<uint16_t>(cut, src, min, cursor, bytes);
+}
+
+int wcut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes) {
+  return cut_array<true>(cut, out, src, n, min, cursor, bytes);
+}
+
+int wcut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes) {
+  return cut_array<false>(cut, out, src, n, min, cursor, bytes);
+}

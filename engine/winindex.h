@@ -1,0 +1,95 @@
+// Window index of the projecting item-set searches: which windows of a
+// level each cut-down train has events in, so that cutting a train down to
+// the windows of an extension visits only the windows both share, and a
+// train that cannot keep enough events is dropped without being cut.
+// Internal to the engine.
+//
+// A level's windows are its item-set list ivs[0..nwin) (disjoint, each
+// starting after the previous one ends). An indexed train of a level is a
+// packed Train record directly followed by its index:
+// - mask: nwords 64-bit words, bit j set when the train has an event in
+//   window j; the record's `size` holds popcount(mask);
+// - occ: popcount(mask) + 1 offsets, padded to 8 bytes: occ[r] is the
+//   position of the train's first event in its r-th occupied window (in
+//   ascending window order), occ[popcount] = cnt. Offsets are 16-bit when
+//   no train of the search has 65536 events or more, else 32-bit. Every event of an indexed
+// train lies in a window of its level. At the root level (nwords 0) the one
+// window is the whole time line and the trains are the train set's own,
+// without index.
+//
+// The windows of an extension lie inside the windows of its level and never
+// join two of them (the level's windows are apart), so an event of a train
+// can only be kept in a window the extension has events in: the popcount of
+// the two masks ANDed plus the train's events beyond one per window bounds
+// the events it keeps. The cut itself is the item-set rule of tna_filter and
+// gives the same events.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "data/isect.h"
+#include "data/train.h"
+
+// One level's windows.
+struct WinLevel {
+  const Interval* ivs;  // the level's windows, ended by [+inf, +inf]
+  int nwords;           // mask words of its trains; 0 at the root
+};
+
+// The cut of one level's trains down to the windows of one extension.
+// Scratch arrays belong to the level below and are reused for every
+// extension; their room is given by wcut_scratch_ints.
+struct WinCut {
+  WinLevel from;       // the level being extended
+  Interval* ivs;       // windows of the extension (the level below)
+  int nwin;            // their number, the end not counted
+  int nwords;          // mask words of the level below
+  const uint64_t* emask;  // mask of the extension within `from` (none at the root)
+  int* range;          // per window W of `from` the extension has events in:
+                       // its windows in ivs are range[2W] .. range[2W+1]
+  bool wide;           // 32-bit offsets in occ
+  int* occwin;         // scratch: windows occupied by the train being cut
+  int* occ;            // scratch: their first event positions
+};
+
+// The ints of scratch a WinCut needs for levels whose trains hold at most
+// maxcnt events (range, occwin and occ).
+constexpr size_t wcut_scratch_ints(int maxcnt) { return 4 * (size_t(maxcnt) + 2); }
+
+// Points the scratch arrays of cut into the given ints and chooses the
+// offset width for trains of at most maxcnt events.
+void wcut_init(WinCut* cut, int* scratch, int maxcnt);
+
+// Mask words for levels of nwin windows.
+constexpr int wix_words(int nwin) { return (nwin + 63) / 64; }
+
+// Room for packing, in a level of at most nwords words, indexed trains cut
+// from ntrains trains of at most maxcnt events whose records take `records`
+// bytes (an offset takes at most a quarter or a half of an event's 8 bytes).
+constexpr size_t wix_room(size_t records, size_t ntrains, int nwords, int maxcnt) {
+  return records + (maxcnt < 65536 ? records / 4 : records / 2) + ntrains * (size_t(nwords) * 8 + 8);
+}
+
+// Makes the windows of the extension e (a train of cut->from) in cut->ivs,
+// as trn_isect of the level's windows and e with width w does, and the
+// range of each window. Returns the number of windows.
+int wcut_windows(WinCut* cut, const Train* e, double w);
+
+// Packs the extension e itself, indexed for the level below, at *cursor:
+// all its events stay, one or more in every window made from it. Call after
+// wcut_windows with the same train; *bytes grows by its trn_bytes.
+void wcut_self(WinCut* cut, const Train* e, char** cursor, size_t* bytes);
+
+// Cuts src (a train of cut->from) down to the extension's windows and packs
+// it, indexed, at *cursor. Returns the number of kept events, or -1 when the
+// bound already shows that fewer than min events stay; the cursor moves past
+// the record only when at least min events are kept, and *bytes grows by
+// its trn_bytes.
+int wcut_train(WinCut* cut, const Train* src, int min, char** cursor, size_t* bytes);
+
+// The array filters on indexed trains: as tna_filter (fail: -1 at the first
+// train below min, *cursor unchanged) and tna_reduce (drop); empty source
+// entries are skipped.
+int wcut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes);
+int wcut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes);
