@@ -33,6 +33,7 @@ ProjFrame* frame_create(const FrameRoom& room) {
   f->mem = room.nmem ? base + off_mem : nullptr;
   f->memsize = 0;
   f->nwords = 0;
+  f->groups = nullptr;
   return f;
 }
 

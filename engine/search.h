@@ -17,6 +17,8 @@
 //   packing every train), so a child frame needs no more than that.
 // - nwords: the mask words of the window index of this level's trains
 //   (winindex.h); 0 at the root and wherever the reference cut is used.
+//   groups: for an indexed sequence level, where each group of its windows
+//   starts in ivs (winindex.h), else none.
 // - The header, the interval list, the three pointer arrays and mem are one
 //   allocation; a frame is allocated once per level and reused for every
 //   candidate of that level.
@@ -38,6 +40,7 @@ struct ProjFrame {
   size_t memsize;   // bytes packed in mem (root: bound for packing all trains)
   Interval* ivs;    // windows of the current pattern
   int nwords;       // mask words of the window index (0: not indexed)
+  const int* groups;  // indexed sequence levels: first window of each group
 };
 
 // Room of the parts of one frame, in entries (nmem in bytes).

@@ -128,6 +128,150 @@ int cut_array(WinCut* cut, Train** out, Train* const* src, int n, int min, void*
   return k;
 }
 
+// ---- sequence levels ----
+
+// The sequence rule (with the before-start rule when `before`) on the
+// events of src in each group shared with the extension, against the
+// occurrences made there; kept events take the group of the occurrence
+// they are kept for.
+template <class Off>
+[[gnu::always_inline]] inline int seq_train(WinCut* cut, const Train* src, int min, bool before, double w,
+                                            char** cursor, size_t* bytes) {
+  Train* d = reinterpret_cast<Train*>(*cursor);
+  double* out = d->evts;
+  int nocc = 0, lastgrp = -1;
+  const Interval* const ivs = cut->ivs;
+  bool possible = each_shared_window<Off>(src, cut->from, cut->gmask, min, [&](int g, int b, int e, int later) {
+    const Interval* iv = ivs + cut->range[2 * g];
+    const Interval* stop = ivs + cut->range[2 * g + 1];
+    if (iv == stop) return out - d->evts + later >= min;
+    for (int k = b; k < e; ++k) {
+      const double t = src->evts[k];
+      while (t - iv->lo > w)
+        if (++iv == stop) goto done;  // no occurrence of this group starts late enough
+      if (t >= iv->lo || (before && iv->hi - t <= w)) {
+        if (const int j = cut->grp[iv - ivs]; j != lastgrp) {
+          cut->occwin[nocc] = lastgrp = j;
+          cut->occ[nocc++] = int(out - d->evts);
+        }
+        *out++ = t;
+      }
+    }
+  done:
+    return out - d->evts + later >= min;
+  });
+  if (!possible) return -1;
+  const int cnt = int(out - d->evts);
+  *out = kInf;
+  d->item = src->item;
+  d->cnt = cnt;
+  d->size = nocc;
+  if (cnt < min) return cnt;
+  *cursor = write_index<Off>(d, cut->nwords, cut->occwin, cut->occ);
+  *bytes += trn_bytes(cnt);
+  return cnt;
+}
+
+VSP_POPCOUNT_CLONES
+int seq_train_any(WinCut* cut, const Train* src, int min, bool before, double w, char** cursor, size_t* bytes) {
+  return cut->wide ? seq_train<uint32_t>(cut, src, min, before, w, cursor, bytes)
+                   : seq_train<uint16_t>(cut, src, min, before, w, cursor, bytes);
+}
+
+// The array loop of the sequence filters: Fail or drop below min; with a
+// map, reuse of an earlier output entry or (Lookup) a table entry.
+template <bool Fail, bool Lookup>
+int seq_array(WinCut* cut, Train** out, Train* const* src, int n, int min, bool before, const int* map,
+              Train* const* table, double w, void** cursor, size_t* bytes) {
+  char* p = static_cast<char*>(*cursor);
+  size_t b = *bytes;
+  int k = 0;
+  for (int i = 0; i < n; ++i) {
+    const Train* s = src[i];
+    if (!s) continue;
+    if (map) {
+      const int j = map[s->item];
+      if constexpr (Lookup) {
+        if (j >= 0) {
+          out[k++] = table[j];
+          continue;
+        }
+      } else if (j >= 0 && j < i && j < k) {
+        out[k++] = out[j];
+        continue;
+      }
+    }
+    Train* d = reinterpret_cast<Train*>(p);
+    if (seq_train_any(cut, s, min, before, w, &p, &b) < min) {
+      if constexpr (Fail) return -1;
+      continue;
+    }
+    out[k++] = d;
+  }
+  *cursor = p;
+  *bytes = b;
+  return k;
+}
+
+// The occurrences made from e's events e[b..end) in group g of the level:
+// those of the group's occurrences that the first later event of e extends
+// within w (an event of e in a later group lies too late for any of them).
+int seq_extend_group(const WinLevel& lv, const int* from_groups, const Train* e, int g, int b, int end, double w,
+                     Interval* dst) {
+  int n = 0;
+  int k = b;
+  for (int p = from_groups[g]; p < from_groups[g + 1]; ++p) {
+    const Interval iv = lv.ivs[p];
+    while (k < end && e->evts[k] <= iv.hi) ++k;
+    if (k == end) break;  // the ends ascend: no later occurrence of the group finds one either
+    if (e->evts[k] - iv.lo <= w) dst[n++] = {iv.lo, e->evts[k]};
+  }
+  return n;
+}
+
+template <class Off>
+int seq_windows(WinCut* cut, const Train* e, const int* from_groups, double w) {
+  const WinLevel& lv = cut->from;
+  Interval* const dst = cut->ivs;
+  int n = 0;
+  if (lv.nwords == 0) {
+    // From the whole time line every event starts an occurrence of its own.
+    for (int k = 0; k < e->cnt; ++k) dst[n++] = {e->evts[k], e->evts[k]};
+    cut->range[0] = 0;
+    cut->range[1] = n;
+  } else {
+    std::fill_n(cut->gmask, lv.nwords, uint64_t{0});
+    each_shared_window<Off>(e, lv, mask_of(e), 0, [&](int g, int b, int end, int) {
+      cut->range[2 * g] = n;
+      n += seq_extend_group(lv, from_groups, e, g, b, end, w, dst + n);
+      cut->range[2 * g + 1] = n;
+      if (n > cut->range[2 * g]) cut->gmask[g >> 6] |= uint64_t{1} << (g & 63);
+      return true;
+    });
+  }
+  dst[n].lo = dst[n].hi = kInf;
+  // The groups of the new occurrences: an event kept for [a, c] lies in
+  // [c - w, a + w] up to rounding; K widens that by far more than the
+  // rounding of the differences (|t| <= M + w for every such event), and
+  // the bounds, rounded once and monotone in a and c, ascend.
+  int ng = 0;
+  if (n > 0) {
+    const double m = std::max(std::fabs(dst[0].lo), std::fabs(dst[n - 1].hi));
+    const double k = w + (m + w) * 0x1p-48 + 0x1p-1000;
+    double reach = -kInf;  // the highest widened end so far
+    for (int j = 0; j < n; ++j) {
+      if (j == 0 || dst[j].hi - k > reach) cut->groups[ng++] = j;
+      cut->grp[j] = ng - 1;
+      reach = std::max(reach, dst[j].lo + k);
+    }
+  }
+  cut->groups[ng] = n;
+  cut->ngroups = ng;
+  cut->nwin = n;
+  cut->nwords = wix_words(ng);
+  return n;
+}
+
 }  // namespace
 
 void wcut_init(WinCut* cut, int* scratch, int maxcnt) {
@@ -210,4 +354,33 @@ int wcut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, voi
 
 int wcut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes) {
   return cut_array<false>(cut, out, src, n, min, cursor, bytes);
+}
+
+void scut_init(WinCut* cut, int* scratch, uint64_t* words, int maxcnt) {
+  const size_t m = size_t(maxcnt) + 2;
+  cut->wide = maxcnt >= 65536;
+  cut->range = scratch;
+  cut->occwin = scratch + 2 * m;
+  cut->occ = cut->occwin + m;
+  cut->groups = cut->occ + m;
+  cut->grp = cut->groups + m;
+  cut->gmask = words;
+}
+
+const int* scut_groups(const WinCut* cut) { return cut->groups; }
+
+VSP_POPCOUNT_CLONES
+int scut_windows(WinCut* cut, const Train* e, const int* from_groups, double w) {
+  return cut->wide ? seq_windows<uint32_t>(cut, e, from_groups, w) : seq_windows<uint16_t>(cut, e, from_groups, w);
+}
+
+int scut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, const int* map, double w,
+                void** cursor, size_t* bytes) {
+  return seq_array<true, false>(cut, out, src, n, min, false, map, nullptr, w, cursor, bytes);
+}
+
+int scut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, bool before, const int* map,
+                Train* const* table, double w, void** cursor, size_t* bytes) {
+  return map ? seq_array<false, true>(cut, out, src, n, min, false, map, table, w, cursor, bytes)
+             : seq_array<false, false>(cut, out, src, n, min, before, nullptr, nullptr, w, cursor, bytes);
 }

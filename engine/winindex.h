@@ -51,6 +51,11 @@ struct WinCut {
   bool wide;           // 32-bit offsets in occ
   int* occwin;         // scratch: windows occupied by the train being cut
   int* occ;            // scratch: their first event positions
+  // Sequence levels only:
+  int* groups;         // groups of ivs: groups[0..ngroups]
+  int* grp;            // group of each occurrence in ivs
+  int ngroups;
+  uint64_t* gmask;     // groups of `from` in which the extension made occurrences
 };
 
 // The ints of scratch a WinCut needs for levels whose trains hold at most
@@ -93,3 +98,46 @@ int wcut_train(WinCut* cut, const Train* src, int min, char** cursor, size_t* by
 // entries are skipped.
 int wcut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes);
 int wcut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes);
+
+// ---- sequence levels ----
+//
+// A sequence level's windows are its occurrence list ivs[0..nwin) (starts
+// and ends non-decreasing). An event t can only be kept for occurrence
+// [a, c] when c - t <= w and t - a <= w (the sequence rule and the
+// before-start rule both imply it), an interval R of the time line. The
+// occurrences are split into groups, runs of consecutive occurrences whose
+// intervals R, widened by a few units of rounding, overlap one after the
+// other; groups[g] is the first occurrence of group g, groups[ngroups] =
+// nwin. Events of different groups can never be kept for one occurrence.
+// An indexed train of a sequence level is laid out as above, with groups
+// in place of windows: every event lies in the widened R of an occurrence
+// of its group (the one it was kept for). An extension only makes
+// occurrences from occurrences of the groups it has events in, and a train
+// keeps events only in the groups of those; both walks visit only them.
+
+// The ints of scratch a sequence cut needs for levels whose trains hold at
+// most maxcnt events, and the 64-bit words.
+constexpr size_t scut_scratch_ints(int maxcnt) { return 7 * (size_t(maxcnt) + 2); }
+constexpr size_t scut_scratch_words(int maxcnt) { return size_t(wix_words(maxcnt + 1)); }
+
+// Points the scratch arrays of a sequence cut into the given memory.
+void scut_init(WinCut* cut, int* scratch, uint64_t* words, int maxcnt);
+
+// The groups of the level below, made by scut_windows (its frame keeps
+// them): groups[0..ngroups].
+const int* scut_groups(const WinCut* cut);
+
+// Makes the occurrences of the level's pattern extended by e in cut->ivs,
+// as trn_seqisect of the level's occurrences (from.groups: their groups)
+// and e with width w does, and their groups. Returns the number of
+// occurrences.
+int scut_windows(WinCut* cut, const Train* e, const int* from_groups, double w);
+
+// The array filters of the sequence rule on indexed trains, as tna_seqfilt
+// and tna_seqfiltx (map: null, or reuse as there) and as tna_seqred
+// (before: the before-start rule) and tna_seqredx (map not null: lookup in
+// table as there); *bytes grows by the trn_bytes of the records packed.
+int scut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, const int* map, double w,
+                void** cursor, size_t* bytes);
+int scut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, bool before, const int* map,
+                Train* const* table, double w, void** cursor, size_t* bytes);

@@ -20,14 +20,15 @@ struct Data {
 // Random trains with a few injected coincidences. Binary: distinct multiples
 // of 1/1024 within each train; decimal: multiples of 1/1000, which ties
 // between trains often and lie off the binary grid. `dense` trains hold
-// enough events for more than 64 windows.
-Data random_data(std::mt19937& rng, bool decimal, bool dense) {
+// enough events for more than 64 windows. `sparse` keeps ordered patterns
+// from growing beyond what the test can enumerate.
+Data random_data(std::mt19937& rng, bool decimal, bool dense, bool sparse = false) {
   const int n = 2 + int(rng() % (dense ? 4 : 7));
   const double unit = decimal ? 1.0 / 1000 : 1.0 / 1024;
-  const int span = dense ? 4000 : 1 + int(rng() % 1200);  // in units
+  const int span = dense ? 4000 * (sparse ? 2 : 1) : (sparse ? 200 : 1) + int(rng() % 1200);  // in units
   std::vector<std::set<int>> ticks(static_cast<size_t>(n));
   for (auto& t : ticks) {
-    const int k = dense ? 150 + int(rng() % 150) : 1 + int(rng() % 30);
+    const int k = dense ? 150 + int(rng() % 150) : 1 + int(rng() % (sparse ? 16 : 30));
     for (int e = 0; e < k; ++e) t.insert(int(rng() % unsigned(span)));
   }
   const int groups = int(rng() % 4);
@@ -108,6 +109,7 @@ SeqRun random_run(std::mt19937& rng, bool decimal, bool dense) {
 
 TEST(IndexDiff, ItemSetsMatchTheReference) {
   std::mt19937 rng(1717);
+  lines_compared = 0;
   for (int round = 0; round < 240; ++round) {
     const bool decimal = round % 2, dense = round % 8 >= 6;
     Data d = random_data(rng, decimal, dense);
@@ -125,6 +127,29 @@ TEST(IndexDiff, ItemSetsMatchTheReference) {
         }
   }
   EXPECT_GT(lines_compared, 50000u);  // the data is not trivially sparse
+}
+
+TEST(IndexDiff, OrderedPatternsMatchTheReference) {
+  std::mt19937 rng(1705);
+  lines_compared = 0;
+  for (int round = 0; round < 160; ++round) {
+    const bool decimal = round % 2, dense = round % 8 >= 6;
+    Data d = random_data(rng, decimal, dense, true);
+    SeqRun base = random_run(rng, decimal, dense);
+    for (double sign : {1.0, -1.0})
+      for (int kind : {TargetPermutations, TargetSequences})
+        for (int sub : kSubtypes)
+          for (const Variant& v : kSequenceVariants) {
+            SeqRun run = base;
+            run.width *= sign;
+            run.target = kind | sub;
+            run.variant = v.variant;
+            run.mode = v.mode;
+            expect_same(d, run, describe(round, run, v.name));
+            if (HasFatalFailure()) return;
+          }
+  }
+  EXPECT_GT(lines_compared, 200000u);
 }
 
 }  // namespace
