@@ -30,6 +30,29 @@ const Off* occ_of(const Train* t, int nwords) {
   return reinterpret_cast<const Off*>(mask_of(t) + nwords);
 }
 
+// The first element at or after p, before end, for which pred fails, or
+// end: a few steps one by one (runs are short as a rule), then by doubling
+// steps and bisection. pred must hold on a prefix of [p, end).
+template <class T, class P>
+[[gnu::always_inline]] inline const T* skip_while(const T* p, const T* end, P pred) {
+  for (int i = 0; i < 4; ++i, ++p)
+    if (p == end || !pred(*p)) return p;
+  size_t step = 1;
+  const T* hold = p - 1;  // pred(*hold)
+  while (hold + step < end && pred(hold[step])) {
+    hold += step;
+    step *= 2;
+  }
+  const T* lo = hold + 1;
+  const T* hi = std::min(hold + step, end);  // pred fails at hi, or hi is end
+  while (lo < hi) {
+    const T* mid = lo + (hi - lo) / 2;
+    if (pred(*mid)) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 // Writes the mask and offsets of the train record d (cnt and size set) from
 // the nocc occupied windows and their first positions; returns the end of
 // the indexed train.
@@ -80,7 +103,7 @@ template <class Off>
   double* out = d->evts;
   int nocc = 0, lastwin = -1;
   const Interval* const ivs = cut->ivs;
-  bool possible = each_shared_window<Off>(src, cut->from, cut->emask, min, [&](int win, int b, int e, int later) {
+  bool possible = each_shared_window<Off>(src, cut->from, cut->emask, min, [&](int win, int b, int e, int later) __attribute__((always_inline)) {
     const Interval* iv = ivs + cut->range[2 * win];
     const Interval* stop = ivs + cut->range[2 * win + 1];
     for (int k = b; k < e; ++k) {
@@ -141,23 +164,35 @@ template <class Off>
   double* out = d->evts;
   int nocc = 0, lastgrp = -1;
   const Interval* const ivs = cut->ivs;
-  bool possible = each_shared_window<Off>(src, cut->from, cut->gmask, min, [&](int g, int b, int e, int later) {
+  bool possible = each_shared_window<Off>(src, cut->from, cut->gmask, min, [&](int g, int b, int e, int later) __attribute__((always_inline)) {
     const Interval* iv = ivs + cut->range[2 * g];
     const Interval* stop = ivs + cut->range[2 * g + 1];
     if (iv == stop) return out - d->evts + later >= min;
-    for (int k = b; k < e; ++k) {
-      const double t = src->evts[k];
-      while (t - iv->lo > w)
-        if (++iv == stop) goto done;  // no occurrence of this group starts late enough
-      if (t >= iv->lo || (before && iv->hi - t <= w)) {
-        if (const int j = cut->grp[iv - ivs]; j != lastgrp) {
-          cut->occwin[nocc] = lastgrp = j;
-          cut->occ[nocc++] = int(out - d->evts);
-        }
-        *out++ = t;
+    const double* ev = src->evts + b;
+    const double* const eend = src->evts + e;
+    while (ev < eend) {
+      const double t = *ev;
+      // Occurrences that start more than w before t are passed (the starts
+      // ascend): none of this group may start late enough.
+      if (t - iv->lo > w) {
+        iv = skip_while(iv, stop, [t, w](const Interval& o) { return t - o.lo > w; });
+        if (iv == stop) break;
       }
+      // Events that the current occurrence rejects are passed: the rule is
+      // monotone in the event, and the occurrence stays current for them.
+      const Interval o = *iv;
+      auto rejected = [o, before, w](double u) { return !(u >= o.lo || (before && o.hi - u <= w)); };
+      if (rejected(t)) {
+        ev = skip_while(ev, eend, rejected);
+        continue;
+      }
+      if (const int j = cut->grp[iv - ivs]; j != lastgrp) {
+        cut->occwin[nocc] = lastgrp = j;
+        cut->occ[nocc++] = int(out - d->evts);
+      }
+      *out++ = t;
+      ++ev;
     }
-  done:
     return out - d->evts + later >= min;
   });
   if (!possible) return -1;
@@ -216,7 +251,7 @@ int seq_array(WinCut* cut, Train** out, Train* const* src, int n, int min, bool 
 // The occurrences made from e's events e[b..end) in group g of the level:
 // those of the group's occurrences that the first later event of e extends
 // within w (an event of e in a later group lies too late for any of them).
-int seq_extend_group(const WinLevel& lv, const int* from_groups, const Train* e, int g, int b, int end, double w,
+[[gnu::always_inline]] inline int seq_extend_group(const WinLevel& lv, const int* from_groups, const Train* e, int g, int b, int end, double w,
                      Interval* dst) {
   int n = 0;
   int k = b;
@@ -230,7 +265,7 @@ int seq_extend_group(const WinLevel& lv, const int* from_groups, const Train* e,
 }
 
 template <class Off>
-int seq_windows(WinCut* cut, const Train* e, const int* from_groups, double w) {
+[[gnu::always_inline]] inline int seq_windows(WinCut* cut, const Train* e, const int* from_groups, double w) {
   const WinLevel& lv = cut->from;
   Interval* const dst = cut->ivs;
   int n = 0;
