@@ -1,8 +1,9 @@
-// Window index of the projecting item-set searches: which windows of a
-// level each cut-down train has events in, so that cutting a train down to
-// the windows of an extension visits only the windows both share, and a
-// train that cannot keep enough events is dropped without being cut.
-// Internal to the engine.
+// Window index of the projecting searches (filtering and repository
+// variants): which windows of a level each cut-down train has events in, so
+// that cutting a train down to the windows of an extension visits only the
+// windows both share, and a train that cannot keep enough events is dropped
+// without being cut. The cuts give exactly the trains of the array filters
+// of isect.h, which stay the reference. Internal to the engine.
 //
 // A level's windows are its item-set list ivs[0..nwin) (disjoint, each
 // starting after the previous one ends). An indexed train of a level is a
@@ -12,10 +13,10 @@
 // - occ: popcount(mask) + 1 offsets, padded to 8 bytes: occ[r] is the
 //   position of the train's first event in its r-th occupied window (in
 //   ascending window order), occ[popcount] = cnt. Offsets are 16-bit when
-//   no train of the search has 65536 events or more, else 32-bit. Every event of an indexed
-// train lies in a window of its level. At the root level (nwords 0) the one
-// window is the whole time line and the trains are the train set's own,
-// without index.
+//   no train of the search has 65536 events or more, else 32-bit.
+// Every event of an indexed train lies in a window of its level. At the
+// root level (nwords 0) the one window is the whole time line and the
+// trains are the train set's own, without index.
 //
 // The windows of an extension lie inside the windows of its level and never
 // join two of them (the level's windows are apart), so an event of a train
@@ -41,21 +42,21 @@ struct WinLevel {
 // Scratch arrays belong to the level below and are reused for every
 // extension; their room is given by wcut_scratch_ints.
 struct WinCut {
-  WinLevel from;       // the level being extended
-  Interval* ivs;       // windows of the extension (the level below)
-  int nwin;            // their number, the end not counted
-  int nwords;          // mask words of the level below
-  const uint64_t* emask;  // mask of the extension within `from` (none at the root)
-  int* range;          // per window W of `from` the extension has events in:
-                       // its windows in ivs are range[2W] .. range[2W+1]
-  bool wide;           // 32-bit offsets in occ
-  int* occwin;         // scratch: windows occupied by the train being cut
-  int* occ;            // scratch: their first event positions
+  WinLevel from;          // the level being extended
+  Interval* ivs;          // windows of the extension (the level below)
+  int nwin;               // their number, the end not counted
+  int nwords;             // mask words of the level below
+  const uint64_t* emask;  // item sets: mask of the extension within `from` (none at the root)
+  int* range;             // per window (group) W of `from` that the extension makes
+                          // windows in: they are ivs[range[2W] .. range[2W+1])
+  bool wide;              // 32-bit offsets in occ
+  int* occwin;            // scratch: windows occupied by the train being cut
+  int* occ;               // scratch: their first event positions
   // Sequence levels only:
-  int* groups;         // groups of ivs: groups[0..ngroups]
-  int* grp;            // group of each occurrence in ivs
+  int* groups;            // groups of ivs: groups[0..ngroups]
+  int* grp;               // group of each occurrence in ivs
   int ngroups;
-  uint64_t* gmask;     // groups of `from` in which the extension made occurrences
+  uint64_t* gmask;        // groups of `from` in which the extension made occurrences
 };
 
 // The ints of scratch a WinCut needs for levels whose trains hold at most
@@ -128,7 +129,7 @@ void scut_init(WinCut* cut, int* scratch, uint64_t* words, int maxcnt);
 const int* scut_groups(const WinCut* cut);
 
 // Makes the occurrences of the level's pattern extended by e in cut->ivs,
-// as trn_seqisect of the level's occurrences (from.groups: their groups)
+// as trn_seqisect of the level's occurrences (from_groups: their groups)
 // and e with width w does, and their groups. Returns the number of
 // occurrences.
 int scut_windows(WinCut* cut, const Train* e, const int* from_groups, double w);
