@@ -155,11 +155,15 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark((std::string("closed/") + v.name + "/" + s.name).c_str(), BM_MineClosed, v, s)
           ->Unit(benchmark::kMillisecond);
   for (const auto& g : regimes())
-    for (const auto& v : kIndexVariants)
+    for (const auto& v : kIndexVariants) {
+      // The list/array repository spends its time in the final filtering,
+      // not in the search: one regime shows it.
+      if ((v.mode & RepoList) && g.name != regimes()[0].name) continue;
       for (bool reference : {false, true})
         benchmark::RegisterBenchmark(
             (std::string("index/closed/") + v.name + "/" + g.name + (reference ? "/reference" : "/indexed")).c_str(),
             BM_IndexClosed, v, g, reference)
             ->Unit(benchmark::kMillisecond);
+    }
   return run_benchmarks(argc, argv);
 }

@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
   for (const auto& k : kKinds)
     for (const auto& g : regimes())
       for (const auto& v : kVariants) {
-        if (v.variant == VariantBasic) continue;
+        // The repositories spend their time in the prefix trees or the final
+        // filtering once patterns abound: one regime shows them.
+        if (v.variant == VariantBasic || (v.variant == VariantRepository && g.name != regimes()[0].name)) continue;
         for (bool reference : {false, true})
           benchmark::RegisterBenchmark((std::string("index/closed/") + k.name + "/" + v.name + "/" + g.name +
                                         (reference ? "/reference" : "/indexed"))
