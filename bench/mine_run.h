@@ -1,7 +1,7 @@
 // One mining run on the synthetic recording (recording.h), timed as the
 // miner program would do it without an output file, for the mining
 // benchmarks. A Recording's base and trains are the caller's, freed with
-// tns_delete(tns, 1); every run creates and frees its own miner and reporter.
+// tns_delete(tns, TnsDeleteBase); every run creates and frees its own miner and reporter.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -89,7 +89,7 @@ inline std::vector<Regime> regimes() {
 // -1 when mining failed.
 inline long mine_once(Recording& rec, const MineTarget& k, const MineVariant& v, benchmark::State* state) {
   Miner* m = vsp_create(k.target, 2, INT_MAX, v.variant, v.mode, k.width, k.supp);
-  if (!m || vsp_data(m, rec.tns, 0) != 0) std::abort();
+  if (!m || vsp_data(m, rec.tns, MinerRecodeItems) != 0) std::abort();
   // A general sequence can be longer than the number of trains.
   int room = rec.tns->cnt;
   if (k.target & TargetSequences) room = tns_maxseq(rec.tns, std::fabs(k.width)) + 1;
@@ -99,8 +99,8 @@ inline long mine_once(Recording& rec, const MineTarget& k, const MineVariant& v,
   int res = vsp_mine(m);
   if (state) state->PauseTiming();
   long found = res < 0 ? -1 : long(r->repcnt);
-  isr_delete(r, 0);
-  vsp_delete(m, 0);
+  isr_delete(r, IsrKeepBase);
+  vsp_delete(m, MinerKeepData);
   return found;
 }
 
