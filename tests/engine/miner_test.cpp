@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "foundation/sigint.h"
 #include "mining_fixture.h"
 
 namespace {
@@ -163,6 +164,24 @@ TEST(VspMine, MiningAgainGivesTheSamePatterns) {
   auto once = run.found();
   ASSERT_EQ(once.size(), 6u);  // both calls wrote the three closed sets
   EXPECT_EQ(once[0], once[1]);
+}
+
+TEST(VspMine, TheMinersEngineIgnoresAnInterrupt) {
+  // Only the pattern-spectrum program's build of the engine polls the flag;
+  // this one is the miner program's, whose every search runs to its end.
+  sig_abort(-1);
+  for (int kind : {TargetItemSets, TargetPermutations, TargetSequences}) {
+    for (int variant : {VariantBasic, VariantFilter, VariantRepository}) {
+      MineParams p;
+      p.target = kind | TargetClosed;
+      p.variant = variant;
+      MiningRun run(three_trains(), p);
+      ASSERT_TRUE(run.prepare());
+      EXPECT_EQ(run.mine(), 0) << kind << " " << variant;
+      EXPECT_FALSE(run.found().empty()) << kind << " " << variant;
+    }
+  }
+  sig_abort(0);
 }
 
 }  // namespace
