@@ -21,9 +21,7 @@ TEST(ReportSetup, RoomNamesAndBaseValues) {
   ItemSetReporter* r = isr_createx(none.base(), 4);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->size, 4);
-  EXPECT_EQ(r->nmax, 0u);
-  EXPECT_EQ(r->nsum, 0u);
-  EXPECT_EQ(r->inames[0], nullptr);
+  EXPECT_EQ(isr_addnc(r, 0, 1), -1);  // there is no item to name
   isr_delete(r, 0);
 
   TestItems items({"a", "bb", "ccc"});
@@ -38,35 +36,54 @@ TEST(ReportSetup, RoomNamesAndBaseValues) {
   for (int i = 0; i < 3; i++) static_cast<Item*>(items.base()->idmap->ids[i])->frq = frqs[i];
   items.base()->wgt = 4;
   r = isr_createx(items.base(), 0);
-  EXPECT_EQ(r->nmax, 3u);
-  EXPECT_EQ(r->nsum, 6u);
-  EXPECT_STREQ(r->inames[1], "bb");
-  EXPECT_EQ(r->inames[3], nullptr);
   EXPECT_EQ(r->supps[0], 4);
   EXPECT_EQ(r->wgts[0], 4.0);
-  EXPECT_DOUBLE_EQ(r->ldps[0], 1.0);
-  EXPECT_DOUBLE_EQ(r->ldps[1], 0.0);
-  EXPECT_DOUBLE_EQ(r->ldps[2], -1.0);
   // The defaults after creation.
   EXPECT_EQ(r->zmin, 1);
   EXPECT_EQ(r->zmax, INT_MAX);
-  EXPECT_EQ(r->smin, 1);
   EXPECT_EQ(r->smax, INT_MAX);
-  EXPECT_EQ(r->sto, INT_MAX);
-  EXPECT_EQ(r->fast, -1);
-  EXPECT_EQ(r->imax, -1);
   EXPECT_STREQ(r->info, " (%a)");
   EXPECT_STREQ(r->sep, " ");
   EXPECT_STREQ(r->hdr, "");
-  EXPECT_STREQ(r->imp, " <- ");
-  EXPECT_STREQ(r->iwf, ":%w");
-  EXPECT_EQ(r->iset, r->pxpp + 3 + 1 + 3);
+  // The item frequencies enter the evaluation as log2(frq / base weight),
+  // an item that never occurs as 0: a 1, bb 0, ccc -1.
+  struct Pair { int x, y, supp; double logrto; };
+  for (Pair c : {Pair{0, 2, 2, -1.0}, Pair{1, 2, 4, 1.0}, Pair{0, 1, 1, -3.0}}) {
+    isr_addnc(r, c.x, c.supp);
+    isr_addnc(r, c.y, c.supp);
+    EXPECT_DOUBLE_EQ(isr_logrto(r), c.logrto) << c.x << " " << c.y;
+    isr_remove(r, 2);
+  }
+  // Every name in the longest pattern, the default formats, and the
+  // default minimum support 1 that keeps a pattern of support 0 out.
+  FILE* f = std::tmpfile();
+  ASSERT_EQ(isr_open(r, f, "t"), 0);
+  ASSERT_EQ(isr_setup(r), 0);
+  isr_addnc(r, 2, 2);
+  isr_addnc(r, 1, 1);
+  isr_addnc(r, 0, 1);
+  EXPECT_EQ(isr_addnc(r, 0, 1), -1);
+  ASSERT_EQ(isr_report(r), 0);
+  isr_remove(r, 3);
+  isr_addnc(r, 1, 0);
+  ASSERT_EQ(isr_report(r), 0);
+  isr_remove(r, 1);
+  EXPECT_EQ(isr_wgtout(r, 2, 1.5), 4);  // characters written
+  isr_flush(r);
+  std::rewind(f);
+  char text[64] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text - 1, f), 17u);
+  EXPECT_STREQ(text, "ccc bb a (1)\n:1.5");
+  EXPECT_EQ(isr_close(r), 0);
   isr_delete(r, 0);
 
   // Base weight 0: the second term of the logarithms is 0.
   items.base()->wgt = 0;
   r = isr_createx(items.base(), 0);
-  EXPECT_DOUBLE_EQ(r->ldps[0], 3.0);
+  isr_addnc(r, 0, 1);
+  isr_addnc(r, 1, 1);
+  EXPECT_DOUBLE_EQ(isr_logrto(r), -3.0);
+  isr_remove(r, 2);
   isr_delete(r, 0);
 }
 
@@ -151,51 +168,69 @@ TEST(ReportSetup, ExtensionLimit) {
   }
 }
 
-TEST(ReportSetup, FastOutputState) {
+// Reports i0 (support 3) and i0 i1 (support 2); the text written.
+std::string report_pair(TestReporter& r) {
+  EXPECT_EQ(isr_setup(r.get()), 0);
+  isr_addnc(r.get(), 0, 3);
+  EXPECT_EQ(isr_report(r.get()), 0);
+  isr_addnc(r.get(), 1, 2);
+  EXPECT_EQ(isr_report(r.get()), 0);
+  isr_remove(r.get(), 2);
+  return r.text();
+}
+
+// The plain settings take a faster road of their own; every setting that
+// road does not know must still show in the output.
+TEST(ReportSetup, EverySettingShowsInTheOutput) {
   TestItems items(3);
   struct Case {
     const char* hdr;
     const char* sep;
     const char* info;
     int zmin, zmax;
-    int fast;
+    const char* text;
   };
   const Case cases[] = {
-      {"", " ", " (%a)", 1, INT_MAX, 1},  {"", " ", " (%d)", 0, INT_MAX, 1},
-      {"", " ", " (%a)", 2, INT_MAX, 0},  {"", " ", " (%a)", 1, 9, 0},
-      {"#", " ", " (%a)", 1, INT_MAX, 0}, {"", ",", " (%a)", 1, INT_MAX, 0},
-      {"", " ", " (%S)", 1, INT_MAX, 0},  {"", " ", "(%a)", 1, INT_MAX, 0},
+      {"", " ", " (%a)", 1, INT_MAX, "i0 (3)\ni0 i1 (2)\n"},
+      {"", " ", " (%d)", 0, INT_MAX, "i0 (3)\ni0 i1 (2)\n"},
+      {"", " ", " (%a)", 2, INT_MAX, "i0 i1 (2)\n"},
+      {"", " ", " (%a)", 1, 1, "i0 (3)\n"},
+      {"#", " ", " (%a)", 1, INT_MAX, "#i0 (3)\n#i0 i1 (2)\n"},
+      {"", ",", " (%a)", 1, INT_MAX, "i0 (3)\ni0,i1 (2)\n"},
+      {"", " ", " (%i)", 1, INT_MAX, "i0 (1)\ni0 i1 (2)\n"},
+      {"", " ", "(%a)", 1, INT_MAX, "i0(3)\ni0 i1(2)\n"},
   };
   for (const Case& c : cases) {
     TestReporter r(items);
     ASSERT_EQ(isr_setfmtx(r.get(), 0, c.hdr, c.sep, nullptr, c.info, nullptr), 0);
     isr_setsize(r.get(), c.zmin, c.zmax);
-    EXPECT_EQ(r->fast, c.fast) << "hdr '" << c.hdr << "' sep '" << c.sep << "' info '" << c.info
-                               << "' zmin " << c.zmin << " zmax " << c.zmax;
+    EXPECT_EQ(report_pair(r), c.text) << "hdr '" << c.hdr << "' sep '" << c.sep << "' info '"
+                                      << c.info << "' zmin " << c.zmin << " zmax " << c.zmax;
   }
-  // Border, evaluation and repository function each make it 0; no file -1.
+  // Border, evaluation and repository function, set and cleared again.
   TestReporter r(items);
-  EXPECT_EQ(r->fast, 1);
-  isr_setsize(r.get(), 2, INT_MAX);
-  EXPECT_EQ(r->fast, 0);
-  isr_setsize(r.get(), 1, INT_MAX);
-  isr_setbdr(r.get(), 1, 2);
-  EXPECT_EQ(r->fast, 0);
+  EXPECT_EQ(report_pair(r), "i0 (3)\ni0 i1 (2)\n");
+  isr_setbdr(r.get(), 1, 4);
+  EXPECT_EQ(report_pair(r), "i0 i1 (2)\n");
   isr_clrbdr(r.get());
-  EXPECT_EQ(r->fast, 1);
-  isr_seteval(r.get(), [](ItemSetReporter*, void*) { return 0.0; }, nullptr, 1, 0.0);
-  EXPECT_EQ(r->fast, 0);
+  isr_seteval(r.get(), [](ItemSetReporter*, void*) { return 0.0; }, nullptr, 1, 1.0);
+  EXPECT_EQ(report_pair(r), "");
   isr_seteval(r.get(), nullptr, nullptr, 1, 0.0);
-  isr_setrepo(r.get(), [](ItemSetReporter*, void*) {}, nullptr);
-  EXPECT_EQ(r->fast, 0);
+  int calls = 0;
+  isr_setrepo(r.get(), [](ItemSetReporter*, void* n) { ++*static_cast<int*>(n); }, &calls);
+  EXPECT_EQ(report_pair(r), "i0 (3)\ni0 i1 (2)\n");
+  EXPECT_EQ(calls, 2);
   isr_setrepo(r.get(), nullptr, nullptr);
-  EXPECT_EQ(r->fast, 1);
-  EXPECT_EQ(isr_close(r.get()), 0);
-  EXPECT_EQ(r->fast, -1);
+  EXPECT_EQ(report_pair(r), "i0 (3)\ni0 i1 (2)\n");
+  EXPECT_EQ(calls, 2);
+  // Without an output file the patterns are counted, a border still holds.
   TestReporter counting(items, 0, true);
-  EXPECT_EQ(counting->fast, -1);
-  isr_setbdr(counting.get(), 1, 2);
-  EXPECT_EQ(counting->fast, 0);
+  EXPECT_EQ(report_pair(counting), "");
+  EXPECT_EQ(counting->repcnt, 2u);
+  isr_setbdr(counting.get(), 1, 4);
+  report_pair(counting);
+  EXPECT_EQ(counting->repcnt, 3u);
+  EXPECT_EQ(counting.stats(), "all: 3\n  0: 0\n  1: 1\n  2: 2\n");
 }
 
 TEST(ReportSetup, SupportBorder) {
@@ -272,7 +307,6 @@ TEST(ReportSetup, FormatsAndHeader) {
   EXPECT_EQ(r->scan, 1);
   // Format texts are data: "%s" or "%n" in them are written as they are.
   ASSERT_EQ(isr_setfmtx(r.get(), 0, "%s%n:", "%n", "=", " [%a|%n]", ""), 0);
-  EXPECT_EQ(r->fast, 0);
   ASSERT_EQ(isr_setup(r.get()), 0);
   isr_addnc(r.get(), 0, 3);
   isr_addnc(r.get(), 1, 2);
