@@ -22,25 +22,6 @@ namespace {
 enum { A, B, C, D, E };
 const std::vector<std::string> kNames = {"a", "b", "c", "d", "e"};
 
-// Everything written to f since the last call.
-class FileText {
- public:
-  explicit FileText(FILE* f) : f_(f) {}
-  std::string next() {
-    std::fflush(f_);
-    std::fseek(f_, static_cast<long>(read_), SEEK_SET);
-    std::string s;
-    for (int c; (c = std::fgetc(f_)) != EOF;) s += static_cast<char>(c);
-    read_ += s.size();
-    std::fseek(f_, 0, SEEK_END);
-    return s;
-  }
-
- private:
-  FILE* f_;
-  size_t read_ = 0;
-};
-
 // A reporter with a transaction-id file over a temporary file.
 struct TidReporter {
   TestReporter r;

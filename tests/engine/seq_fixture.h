@@ -14,6 +14,7 @@
 #include "data/train.h"
 #include "engine/report.h"
 #include "engine/velspar.h"
+#include "file_text.h"
 #include "pattern_lines.h"
 
 struct SeqRun {
@@ -67,9 +68,7 @@ class SeqData {
     res.repcnt = r->repcnt;
     res.depth = r->cnt;
     isr_flush(r);
-    std::fflush(out);
-    std::rewind(out);
-    for (int c; (c = std::fgetc(out)) != EOF;) res.lines += char(c);
+    res.lines = stream_text(out);
     isr_delete(r, 0);  // closes the file
     vsp_delete(m, 0);
     return res;
