@@ -251,14 +251,15 @@ std::string line_of(unsigned set, int s, int items, bool descending) {
 }
 
 // The frequent sets of db over n items that keep(set, s) accepts, as the
-// reporter writes them (items descending), sorted.
+// reporter writes them (items descending unless ascending), sorted.
 template <class Keep>
-std::vector<std::string> expected_lines(const Database& db, int n, int minsupp, Keep keep) {
+std::vector<std::string> expected_lines(const Database& db, int n, int minsupp, Keep keep,
+                                        bool ascending = false) {
   std::vector<std::string> want;
   for (unsigned set = 1; set < 1u << n; set++) {
     const int s = db.support(set);
     if (s < minsupp) continue;
-    if (keep(set, s)) want.push_back(line_of(set, s, n, true));
+    if (keep(set, s)) want.push_back(line_of(set, s, n, !ascending));
   }
   std::sort(want.begin(), want.end());
   return want;
@@ -282,6 +283,20 @@ void closed_search(ItemSetReporter* r, const Database& db, unsigned set, int las
     if (s < minsupp) continue;
     ASSERT_EQ(isr_addnc(r, i, s), 1);
     closed_search(r, db, ext, i, minsupp);
+    ASSERT_EQ(isr_report(r), 0);
+    isr_remove(r, 1);
+  }
+}
+
+// The same search in the other direction: items ascending from first on.
+void ascending_search(ItemSetReporter* r, const Database& db, unsigned set, int first, int n,
+                      int minsupp) {
+  for (int i = first; i < n; i++) {
+    const unsigned ext = set | 1u << i;
+    const int s = db.support(ext);
+    if (s < minsupp) continue;
+    ASSERT_EQ(isr_addnc(r, i, s), 1);
+    ascending_search(r, db, ext, i + 1, n, minsupp);
     ASSERT_EQ(isr_report(r), 0);
     isr_remove(r, 1);
   }
@@ -354,6 +369,55 @@ TEST(ReportPattern, GeneratorTableKeepsOnlyGenerators) {
       });
       EXPECT_EQ(sorted_lines(r.text()), want) << "mode " << mode << " seed " << seed;
     }
+  }
+}
+
+// The target as isr_settarg takes it decides which sets are written: a
+// subtype above the known ones reads as maximal, 8 and above as all sets,
+// and a caller that filters itself gets every set. The own repository
+// follows the search's item order, given by the sign of dir.
+TEST(ReportPattern, TargetDecidesWhichSetsAreWritten) {
+  const int n = 6, minsupp = 3;
+  const Database db = random_database(5, n);
+  enum Kind { All, Closed, Maximal, Generators };
+  struct Case {
+    int target, mode, dir;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {0, 0, -1, All},
+      {1, 0, -1, Closed},
+      {1, 0, 2, Closed},
+      {3, 0, 5, Maximal},
+      {0x201, ReportModeNoFilter | ReportModeSequences, -1, All},
+      {0x102, 0, -1, Maximal},
+      {4, ReportModeSortKeys, -3, Generators},
+      {12, 0, 1, All},
+  };
+  for (const Case& c : cases) {
+    TestItems items(n);
+    TestReporter r(items);
+    ASSERT_EQ(isr_settarg(r.get(), c.target, c.mode, c.dir), 0);
+    ASSERT_EQ(isr_setup(r.get()), 0);
+    const bool ascending = c.kind != Generators && c.dir > 0;
+    if (c.kind == Generators)
+      generator_search(r.get(), db, 0, n, minsupp);
+    else if (ascending)
+      ascending_search(r.get(), db, 0, 0, n, minsupp);
+    else
+      closed_search(r.get(), db, 0, n, minsupp);
+    const auto want = expected_lines(db, n, minsupp, [&](unsigned set, int s) {
+      bool keep = true;
+      for (int i = 0; i < n && keep; i++) {
+        const unsigned bit = 1u << i;
+        if (c.kind == Generators)
+          keep = !(set & bit) || db.support(set & ~bit) > s;
+        else if (c.kind != All && !(set & bit))
+          keep = db.support(set | bit) < (c.kind == Closed ? s : minsupp);
+      }
+      return keep;
+    }, ascending);
+    EXPECT_EQ(sorted_lines(r.text()), want) << "target " << c.target << " dir " << c.dir;
   }
 }
 

@@ -122,36 +122,28 @@ TEST(ReportSetup, DeleteCanTakeTheItemBase) {
   EXPECT_EQ(isr_delete(r, 1), 0);  // the leak checker finds a base left behind
 }
 
-TEST(ReportSetup, TargetModeAndFilters) {
+// Which sets each target writes: ReportPattern.TargetDecidesWhichSetsAreWritten.
+TEST(ReportSetup, TargetAndMode) {
   TestItems items(5);
   TestReporter r(items);
   struct Case {
     int target, mode, dir;
     int want_target, want_mode;
-    bool filter, gentab;
-    int sto, want_dir;
   };
   const Case cases[] = {
-      {0, 0, -1, 0, 0, false, false, INT_MAX, 0},
-      {1, 0, -1, 1, ReportModeNoExpand, true, false, INT_MAX, -1},
-      {3, 0, 5, 2, ReportModeNoExpand, true, false, 0, +1},
+      {0, 0, -1, 0, 0},
+      {1, 0, -1, 1, ReportModeNoExpand},
+      {3, 0, 5, 2, ReportModeNoExpand},
       {0x201, ReportModeNoFilter | ReportModeSequences, -1, 1,
-       ReportModeNoFilter | ReportModeSequences | ReportModeNoExpand, false, false, 0, +1},
-      {0x102, 0, -1, 2, ReportModeNoExpand, true, false, 0, -1},
-      {4, ReportModeSortKeys, -3, 4, ReportModeSortKeys, false, true, INT_MAX, -1},
-      {12, 0, 1, 8, 0, false, false, INT_MAX, -1},
+       ReportModeNoFilter | ReportModeSequences | ReportModeNoExpand},
+      {0x102, 0, -1, 2, ReportModeNoExpand},
+      {4, ReportModeSortKeys, -3, 4, ReportModeSortKeys},
+      {12, 0, 1, 8, 0},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(isr_settarg(r.get(), c.target, c.mode, c.dir), 0);
     EXPECT_EQ(r->target, c.want_target) << "target " << c.target;
     EXPECT_EQ(r->mode, c.want_mode) << "target " << c.target;
-    EXPECT_EQ(r->filter != nullptr, c.filter) << "target " << c.target;
-    EXPECT_EQ(r->gentab != nullptr, c.gentab) << "target " << c.target;
-    EXPECT_EQ(r->sto, c.sto) << "target " << c.target;  // kept without a repository
-    EXPECT_EQ(r->dir, c.want_dir) << "target " << c.target;
-    if (c.filter) {
-      EXPECT_EQ(r->filter->cnt, 5);
-    }
   }
 }
 
