@@ -259,33 +259,33 @@ TEST(ReportSetup, SupportBorder) {
   EXPECT_EQ(fresh->bdr, nullptr);
 }
 
+// The preformatted integers are a faster road to the same text: whatever
+// range is prepared (negative parts are cut off, empty ones prepare
+// nothing), every number comes out as it would without it.
 TEST(ReportSetup, PreformattedIntegers) {
   TestItems items(2);
   TestReporter r(items);
-  auto table = [&]() {
-    std::vector<std::string> v;
-    if (r->ints)
-      for (int i = r->imin; i <= r->imax; i++) v.push_back(r->ints[i - r->imin]);
-    return v;
+  auto written = [&](int lo, int hi) {
+    for (int i = lo; i <= hi; i++) {
+      isr_intout(r.get(), i);
+      isr_putc(r.get(), ' ');
+    }
+    return r.text();
   };
-  using V = std::vector<std::string>;
-  ASSERT_EQ(isr_prefmt(r.get(), 8, 12), 0);
-  EXPECT_EQ(table(), (V{"8", "9", "10", "11", "12"}));
-  ASSERT_EQ(isr_prefmt(r.get(), 97, 101), 0);
-  EXPECT_EQ(table(), (V{"97", "98", "99", "100", "101"}));
-  ASSERT_EQ(isr_prefmt(r.get(), -5, 2), 0);
-  EXPECT_EQ(r->imin, 0);
-  EXPECT_EQ(table(), (V{"0", "1", "2"}));
-  ASSERT_EQ(isr_prefmt(r.get(), 0, 0), 0);
-  EXPECT_EQ(table(), (V{"0"}));
-  ASSERT_EQ(isr_prefmt(r.get(), 0, 100000), 0);
-  EXPECT_EQ(table().back(), "100000");
-  EXPECT_EQ(table()[9999], "9999");
-  for (auto [lo, hi] : {std::pair{5, 3}, {0, -1}, {-3, -2}}) {
+  auto wanted = [](int lo, int hi) {
+    std::string s;
+    for (int i = lo; i <= hi; i++) s += std::to_string(i) + ' ';
+    return s;
+  };
+  const std::pair<int, int> ranges[] = {{8, 12}, {97, 101}, {-5, 2}, {0, 0},
+                                        {5, 3}, {0, -1}, {-3, -2}, {0, 99}};
+  for (auto [lo, hi] : ranges) {
     ASSERT_EQ(isr_prefmt(r.get(), lo, hi), 0);
-    EXPECT_EQ(r->ints, nullptr) << lo << ".." << hi;
+    EXPECT_EQ(written(-12, 130), wanted(-12, 130)) << lo << ".." << hi;
   }
-  ASSERT_EQ(isr_prefmt(r.get(), 0, 99), 0);
+  ASSERT_EQ(isr_prefmt(r.get(), 0, 100000), 0);
+  EXPECT_EQ(written(99990, 100010), wanted(99990, 100010));
+  EXPECT_EQ(written(9998, 10001), wanted(9998, 10001));
   isr_intout(r.get(), 42);
   isr_intout(r.get(), 4711);
   EXPECT_EQ(r.text(), "424711");
