@@ -225,38 +225,47 @@ TEST(ReportSetup, EverySettingShowsInTheOutput) {
   EXPECT_EQ(counting.stats(), "all: 3\n  0: 0\n  1: 1\n  2: 2\n");
 }
 
+// The border holds a minimum support per size, grows with the largest size
+// set, keeps every entry as it grows, and ignores sizes no pattern of the
+// reporter can have. Patterns here repeat item 0, as sequences may.
 TEST(ReportSetup, SupportBorder) {
   TestItems items(3);
   TestReporter r(items, 100);
+  ASSERT_EQ(isr_settarg(r.get(), ReportTargetAll, ReportModeSequences, -1), 0);
+  ASSERT_EQ(isr_setup(r.get()), 0);
+  // Whether a pattern of size k and support s is written.
+  auto passes = [&](int k, int s) {
+    for (int i = 0; i < k; i++) EXPECT_EQ(isr_addnc(r.get(), 0, s), 1);
+    EXPECT_EQ(isr_report(r.get()), 0);
+    isr_remove(r.get(), k);
+    return !r.text().empty();
+  };
   EXPECT_EQ(isr_setbdr(r.get(), 5, 7), 7);
-  EXPECT_EQ(r->bdrsize, 32);
-  EXPECT_EQ(r->bdrcnt, 6);
-  EXPECT_EQ(r->bdr[5], 7);
-  for (int k = 0; k < 5; k++) EXPECT_EQ(r->bdr[k], 0);
+  EXPECT_FALSE(passes(5, 6));
+  EXPECT_TRUE(passes(5, 7));
+  for (int k : {1, 4, 6, 100}) EXPECT_TRUE(passes(k, 1)) << "size " << k;
   EXPECT_EQ(isr_setbdr(r.get(), 40, 9), 9);
-  EXPECT_EQ(r->bdrsize, 64);
-  EXPECT_EQ(r->bdrcnt, 41);
+  EXPECT_FALSE(passes(40, 8));
+  EXPECT_TRUE(passes(40, 9));
+  EXPECT_FALSE(passes(5, 6));  // kept as the border grew
+  for (int k : {6, 39, 41}) EXPECT_TRUE(passes(k, 1)) << "size " << k;
   EXPECT_EQ(isr_setbdr(r.get(), 3, 4), 4);
-  EXPECT_EQ(r->bdrcnt, 41);
-  EXPECT_EQ(r->bdr[3], 4);
+  EXPECT_FALSE(passes(3, 3));
+  EXPECT_FALSE(passes(40, 8));
   // Sizes no pattern of the reporter can have are ignored.
   for (int size : {-1, INT_MIN, 101, INT_MAX - 1, INT_MAX}) {
     EXPECT_EQ(isr_setbdr(r.get(), size, 2), 2) << "size " << size;
-    EXPECT_EQ(r->bdrsize, 64);
-    EXPECT_EQ(r->bdrcnt, 41);
+    EXPECT_TRUE(passes(100, 1)) << "size " << size;
+    EXPECT_FALSE(passes(40, 8)) << "size " << size;
   }
   EXPECT_EQ(isr_setbdr(r.get(), 100, 3), 3);
-  EXPECT_EQ(r->bdrcnt, 101);
-  EXPECT_EQ(r->bdrsize, 101);
+  EXPECT_FALSE(passes(100, 2));
+  EXPECT_TRUE(passes(100, 3));
   isr_clrbdr(r.get());
-  EXPECT_EQ(r->bdr, nullptr);
-  EXPECT_EQ(r->bdrcnt, 0);
-  EXPECT_EQ(r->bdrsize, 0);
-
-  // An ignored size leaves a reporter without border.
-  TestReporter fresh(items);
-  EXPECT_EQ(isr_setbdr(fresh.get(), INT_MAX, 2), 2);
-  EXPECT_EQ(fresh->bdr, nullptr);
+  for (int k : {3, 5, 40, 100}) EXPECT_TRUE(passes(k, 1)) << "size " << k;
+  EXPECT_EQ(isr_setbdr(r.get(), 2, 5), 5);  // a border again after clearing
+  EXPECT_FALSE(passes(2, 4));
+  EXPECT_TRUE(passes(5, 1));
 }
 
 // The preformatted integers are a faster road to the same text: whatever
