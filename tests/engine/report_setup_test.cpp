@@ -303,9 +303,16 @@ TEST(ReportSetup, PreformattedIntegers) {
 TEST(ReportSetup, FormatsAndHeader) {
   TestItems items({"a", "b"});
   TestReporter r(items);
+  // No format at all: names only, the scan flag changes nothing.
   ASSERT_EQ(isr_setfmtx(r.get(), 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
-  for (const char* s : {r->hdr, r->sep, r->imp, r->info, r->iwf}) EXPECT_STREQ(s, "");
-  EXPECT_EQ(r->scan, 1);
+  ASSERT_EQ(isr_setup(r.get()), 0);
+  isr_addnc(r.get(), 0, 3);
+  isr_addnc(r.get(), 1, 2);
+  ASSERT_EQ(isr_report(r.get()), 0);
+  EXPECT_EQ(isr_wgtout(r.get(), 2, 1.5), 0);
+  EXPECT_EQ(isr_reprule(r.get(), 1, 1, 3, 0.0), 0);
+  isr_remove(r.get(), 2);
+  EXPECT_EQ(r.text(), "ab\nba\n");
   // Format texts are data: "%s" or "%n" in them are written as they are.
   ASSERT_EQ(isr_setfmtx(r.get(), 0, "%s%n:", "%n", "=", " [%a|%n]", ""), 0);
   ASSERT_EQ(isr_setup(r.get()), 0);
