@@ -3,7 +3,6 @@
 // model draws, and transactions longer than the item base.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>

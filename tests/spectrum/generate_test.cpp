@@ -11,7 +11,6 @@
 #include <climits>
 #include <cmath>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
