@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "data/tract.h"
 #include "data/train.h"
@@ -23,13 +24,15 @@ struct MineVariant {
   int mode;
 };
 
-// What one run mines: the pattern target and the window width.
+constexpr int kMineSupport = 3;
+
+// What one run mines: the pattern target, the window width and the minimum
+// support.
 struct MineTarget {
   int target;
   double width;
+  int supp = kMineSupport;
 };
-
-constexpr int kMineSupport = 3;
 
 struct Recording {
   ItemBase* base = nullptr;
@@ -53,11 +56,39 @@ inline Recording load_recording(const RecordingParams& p) {
   return rec;
 }
 
-// One run, patterns of at least two items at minimum support kMineSupport;
+// The recording on which the projecting searches are compared with their
+// reference cut (recording.h): 100 trains at 20 events/s over 60 s with five
+// injected assemblies, mined at width 0.003 and support 5, and the regimes
+// around it: supports 3 and 10, and twice the span, rate, items or width.
+struct Regime {
+  const char* name;
+  RecordingParams rec;
+  double width;
+  int supp;
+};
+
+inline std::vector<Regime> regimes() {
+  RecordingParams base;
+  base.rate = 20;
+  base.duration = 60;
+  base.assemblies = 5;
+  std::vector<Regime> all = {{"s5", base, 0.003, 5}, {"s3", base, 0.003, 3}, {"s10", base, 0.003, 10}};
+  RecordingParams longer = base, faster = base, wider = base;
+  longer.duration *= 2;
+  faster.rate *= 2;
+  wider.trains *= 2;
+  all.push_back({"span*2", longer, 0.003, 5});
+  all.push_back({"rate*2", faster, 0.003, 5});
+  all.push_back({"items*2", wider, 0.003, 5});
+  all.push_back({"width*2", base, 0.006, 5});
+  return all;
+}
+
+// One run, patterns of at least two items at the target's minimum support;
 // with a state only the search is timed. Returns the number of patterns, or
 // -1 when mining failed.
 inline long mine_once(Recording& rec, const MineTarget& k, const MineVariant& v, benchmark::State* state) {
-  Miner* m = vsp_create(k.target, 2, INT_MAX, v.variant, v.mode, k.width, kMineSupport);
+  Miner* m = vsp_create(k.target, 2, INT_MAX, v.variant, v.mode, k.width, k.supp);
   if (!m || vsp_data(m, rec.tns, 0) != 0) std::abort();
   // A general sequence can be longer than the number of trains.
   int room = rec.tns->cnt;

@@ -6,6 +6,11 @@
 // the recording, and peak_kB, the largest amount of heap memory that one run
 // (miner, reporter and search) holds at once beyond what was allocated
 // before it: this program counts every allocation of the process.
+//
+// The "index/" benchmarks compare the filtering and repository searches
+// with their window index against the same searches with the reference cut
+// (the merge walks of isect.h), side by side on the regimes of mine_run.h;
+// the ratio of a pair's times is the speed-up.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -13,6 +18,7 @@
 #include <cerrno>
 #include <string>
 
+#include "engine/search.h"
 #include "mine_run.h"
 
 // Heap accounting: the C library's allocation functions replaced by ones
@@ -125,6 +131,22 @@ void BM_MineClosed(benchmark::State& state, MineVariant v, Scale s) {
   tns_delete(rec.tns, 1);
 }
 
+const MineVariant kIndexVariants[] = {
+    {"filter", VariantFilter, kDefaultMode},
+    {"repository", VariantRepository, kDefaultMode},
+    {"repository-0", VariantRepository, kDefaultMode | RepoList},
+};
+
+void BM_IndexClosed(benchmark::State& state, MineVariant v, Regime g, bool reference) {
+  const MineTarget k{TargetClosed, g.width, g.supp};
+  Recording rec = load_recording(g.rec);
+  search_set_reference(reference);
+  time_mining(state, rec, k, v);
+  state.counters["peak_kB"] = double(run_peak_kb(rec, k, v));
+  search_set_reference(false);
+  tns_delete(rec.tns, 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,5 +154,16 @@ int main(int argc, char** argv) {
     for (const auto& v : kVariants)
       benchmark::RegisterBenchmark((std::string("closed/") + v.name + "/" + s.name).c_str(), BM_MineClosed, v, s)
           ->Unit(benchmark::kMillisecond);
+  for (const auto& g : regimes())
+    for (const auto& v : kIndexVariants) {
+      // The list/array repository spends its time in the final filtering,
+      // not in the search: one regime shows it.
+      if ((v.mode & RepoList) && g.name != regimes()[0].name) continue;
+      for (bool reference : {false, true})
+        benchmark::RegisterBenchmark(
+            (std::string("index/closed/") + v.name + "/" + g.name + (reference ? "/reference" : "/indexed")).c_str(),
+            BM_IndexClosed, v, g, reference)
+            ->Unit(benchmark::kMillisecond);
+    }
   return run_benchmarks(argc, argv);
 }

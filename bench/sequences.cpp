@@ -5,8 +5,14 @@
 // The width is chosen per kind so that one run takes about a second. One
 // benchmark per kind and per variant and repository kind. Counters: patterns
 // found and events of the recording.
+//
+// The "index/" benchmarks compare the filtering and repository searches
+// with their window index against the same searches with the reference cut
+// (the merge walks of isect.h), side by side on the regimes of mine_run.h;
+// the ratio of a pair's times is the speed-up.
 #include <string>
 
+#include "engine/search.h"
 #include "mine_run.h"
 
 namespace {
@@ -35,6 +41,15 @@ void BM_MineClosed(benchmark::State& state, Kind k, MineVariant v) {
   tns_delete(rec.tns, 1);
 }
 
+void BM_IndexClosed(benchmark::State& state, int kind, MineVariant v, Regime g, bool reference) {
+  const MineTarget k{kind | TargetClosed, g.width, g.supp};
+  Recording rec = load_recording(g.rec);
+  search_set_reference(reference);
+  time_mining(state, rec, k, v);
+  search_set_reference(false);
+  tns_delete(rec.tns, 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,5 +57,18 @@ int main(int argc, char** argv) {
     for (const auto& v : kVariants)
       benchmark::RegisterBenchmark((std::string("closed/") + k.name + "/" + v.name).c_str(), BM_MineClosed, k, v)
           ->Unit(benchmark::kMillisecond);
+  for (const auto& k : kKinds)
+    for (const auto& g : regimes())
+      for (const auto& v : kVariants) {
+        // The repositories spend their time in the prefix trees or the final
+        // filtering once patterns abound: one regime shows them.
+        if (v.variant == VariantBasic || (v.variant == VariantRepository && g.name != regimes()[0].name)) continue;
+        for (bool reference : {false, true})
+          benchmark::RegisterBenchmark((std::string("index/closed/") + k.name + "/" + v.name + "/" + g.name +
+                                        (reference ? "/reference" : "/indexed"))
+                                           .c_str(),
+                                       BM_IndexClosed, k.target.target & ~TargetClosed, v, g, reference)
+              ->Unit(benchmark::kMillisecond);
+      }
   return run_benchmarks(argc, argv);
 }

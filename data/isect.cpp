@@ -48,15 +48,6 @@ struct SequenceRule {
   }
 };
 
-// The window around an event t must hold every u that the support counting
-// takes as within the width, |t - u| <= w computed in double precision. The
-// rounded t - w and t + w can miss such an u (1.01 - 1 lies above 0.01), and
-// so can any bound closer than the rounding error of that difference: an u
-// below t - w - 2 ulp(|t| + w) already fails the test. The window therefore
-// reaches 4 (|t| + w) 2^-52 further out on each side, which also covers the
-// rounding of the bound itself; an event it keeps in excess is not within
-// the width of any other and cannot change a support counted afterwards.
-inline double window_slack(double t, double w) { return (std::fabs(t) + w) * 0x1p-50; }
 
 // Filters src into the train record at dst; returns the kept event count.
 template <class Rule>
@@ -126,7 +117,7 @@ int trn_isect(Interval* dst, const Interval* src, const Train* train, double w) 
     if (is_end(iv)) break;
     if (t < iv->lo) continue;
     ++n;
-    const double slack = window_slack(t, w);
+    const double slack = trn_window_slack(t, w);
     const double lo = std::max(iv->lo, (t - w) - slack);
     const double hi = std::min(iv->hi, (t + w) + slack);
     if (last && lo <= last->hi) {

@@ -21,12 +21,25 @@
 // every non-empty source train src. Nothing here allocates.
 #pragma once
 
+#include <cmath>
+
 #include "velspar/data/train.h"
 
 struct Interval {
   double lo;  // start of the interval (time of the first event of an occurrence)
   double hi;  // end of the interval (time of the last event of an occurrence)
 };
+
+// How far the window around an event t reaches beyond t - w and t + w on
+// each side, so that it holds every u that the support counting takes as
+// within the width, |t - u| <= w in double precision. The rounded t - w and
+// t + w can miss such an u (1.01 - 1 lies above 0.01), and so can any bound
+// closer than the rounding error of that difference: an u below
+// t - w - 2 ulp(|t| + w) already fails the test. 4 (|t| + w) 2^-52 also
+// covers the rounding of the bound itself; an event the window keeps in
+// excess is not within the width of any other and cannot change a support
+// counted afterwards.
+inline double trn_window_slack(double t, double w) { return (std::fabs(t) + w) * 0x1p-50; }
 
 // Writes into dst the windows [t-w, t+w] around every event t of the train
 // that lies in the item-set list src, clipped to the interval holding t and

@@ -27,6 +27,7 @@
 #include "engine/search.h"
 #include "engine/support.h"
 #include "engine/velspar.h"
+#include "engine/winindex.h"
 #include "foundation/arrays.h"
 
 namespace {
@@ -157,23 +158,73 @@ int rec_basic(Miner* m, Train** set, int k, int npex, int nexc, Train** cands, i
 
 // ---- filtering and repository variants ----
 
+// How a level cuts its trains down to the windows of one extension: by the
+// merge walks of isect.h (the reference) or through the window index.
+struct LevelCut {
+  bool indexed;
+  WinCut win;    // indexed: the cut of the current extension
+  size_t bytes;  // indexed: bytes of the train records packed so far
+};
+
+// The child frame of a filtering or repository level, with room for the
+// cut-down trains of ntrains trains of the level (and the window index and
+// its scratch when indexed); the cut is set up for it. None when memory is
+// short.
+ProjFrame* child_create(const Miner* m, const ProjFrame* frame, FrameRoom room, size_t ntrains, LevelCut* cut) {
+  cut->indexed = !search_reference();
+  if (!cut->indexed) {
+    room.nmem = frame->memsize;
+    return frame_create(room);
+  }
+  room.nmem = wix_room(frame->memsize, ntrains, wix_words(m->maxcnt), m->maxcnt);
+  room.nextra = (wcut_scratch_ints(m->maxcnt) * sizeof(int) + sizeof(void*) - 1) / sizeof(void*);
+  ProjFrame* child = frame_create(room);
+  if (child) wcut_init(&cut->win, reinterpret_cast<int*>(frame_extra(child, room)), m->maxcnt);
+  return child;
+}
+
 // One candidate extension of a filtering or repository level: the windows of
 // the extended set and its cut-down trains, packed into the child block from
 // its start on (*cursor: where the packing ended), and its support in
 // *t; false when it cannot be frequent. w is the window width.
-bool extend(Miner* m, ProjFrame* frame, ProjFrame* child, int k, Train* cand, double w, void** cursor,
-            int* t) {
-  if (trn_isect(child->ivs, frame->ivs, cand, w) < m->supp) return false;
-  frame->trains[k] = cand;
+bool extend(Miner* m, ProjFrame* frame, ProjFrame* child, int k, Train* cand, double w, LevelCut* cut,
+            void** cursor, int* t) {
   *cursor = child->mem;
-  if (tna_filter(child->trains, frame->trains, k + 1, child->ivs, m->supp, cursor) < 0) return false;
+  if (cut->indexed) {
+    // Every event of a candidate lies in the level's windows.
+    if (cand->cnt < m->supp) return false;
+    cut->win.from = {frame->ivs, frame->nwords};
+    cut->win.ivs = child->ivs;
+    wcut_windows(&cut->win, cand, w);
+    child->nwords = cut->win.nwords;
+    frame->trains[k] = cand;
+    cut->bytes = 0;
+    if (wcut_filter(&cut->win, child->trains, frame->trains, k, m->supp, cursor, &cut->bytes) < 0) return false;
+    child->trains[k] = static_cast<Train*>(*cursor);
+    char* p = static_cast<char*>(*cursor);
+    wcut_self(&cut->win, cand, &p, &cut->bytes);
+    *cursor = p;
+  } else {
+    if (trn_isect(child->ivs, frame->ivs, cand, w) < m->supp) return false;
+    frame->trains[k] = cand;
+    if (tna_filter(child->trains, frame->trains, k + 1, child->ivs, m->supp, cursor) < 0) return false;
+  }
   *t = count(m, child->trains, k + 1);
   return *t >= m->supp;
 }
 
-// The bytes of the child block packed up to cursor.
-void set_memsize(ProjFrame* child, void* cursor) {
-  child->memsize = static_cast<size_t>(static_cast<char*>(cursor) - static_cast<char*>(child->mem));
+// The n trains of src cut down to the child's windows, those with fewer
+// than the minimum support of events dropped, written to out.
+int reduce(Miner* m, ProjFrame* child, LevelCut* cut, Train** out, Train* const* src, int n, void** cursor) {
+  if (cut->indexed) return wcut_reduce(&cut->win, out, src, n, m->supp, cursor, &cut->bytes);
+  return tna_reduce(out, src, n, child->ivs, m->supp, cursor);
+}
+
+// The bytes of train records in the child block (cursor: where its packing
+// ended); with the index, that block also holds the index.
+void set_memsize(ProjFrame* child, const LevelCut* cut, void* cursor) {
+  child->memsize = cut->indexed ? cut->bytes
+                                : static_cast<size_t>(static_cast<char*>(cursor) - static_cast<char*>(child->mem));
 }
 
 // ---- filtering variant ----
@@ -192,8 +243,8 @@ int rec_filter(Miner* m, ProjFrame* frame, int k, int npex, int nexc, int ncands
     room.ntrains = static_cast<size_t>(k) + npex + ncands + 1;
     room.ncands = static_cast<size_t>(ncands) - 1;
     room.nexcl = static_cast<size_t>(nexc) + ncands + npex;
-    room.nmem = frame->memsize;
-    ProjFrame* child = frame_create(room);
+    LevelCut cut;
+    ProjFrame* child = child_create(m, frame, room, size_t(k) + 1 + ncands + nexc, &cut);
     if (!child) return -1;
     int g = (m->mode & MinerPrunePex) ? s : INT_MAX;
     if (ncands > 4 && (m->mode & MinerSortTrains)) sort_by_count_desc(frame->cands, ncands);
@@ -202,7 +253,7 @@ int rec_filter(Miner* m, ProjFrame* frame, int k, int npex, int nexc, int ncands
       Train* cand = frame->cands[i];
       void* cursor;
       int t;
-      if (!extend(m, frame, child, k, cand, w, &cursor, &t)) continue;
+      if (!extend(m, frame, child, k, cand, w, &cut, &cursor, &t)) continue;
       if (t >= g) {
         m->pex[npex++] = cand;
         continue;
@@ -213,9 +264,9 @@ int rec_filter(Miner* m, ProjFrame* frame, int k, int npex, int nexc, int ncands
         frame_delete(child);
         return r;
       }
-      int nx = tna_reduce(child->excl, frame->excl, j, child->ivs, m->supp, &cursor);
-      int nc = tna_reduce(child->cands, frame->cands, i, child->ivs, m->supp, &cursor);
-      set_memsize(child, cursor);
+      int nx = reduce(m, child, &cut, child->excl, frame->excl, j, &cursor);
+      int nc = reduce(m, child, &cut, child->cands, frame->cands, i, &cursor);
+      set_memsize(child, &cut, cursor);
       r = rec_filter(m, child, k + 1, npex, nx, nc, t);
       isr_remove(rep, 1);
       if (r < 0) {
@@ -243,8 +294,8 @@ int rec_cmrepo(Miner* m, ProjFrame* frame, int k, int ncands) {
   room.nivs = static_cast<size_t>(m->maxcnt) + 1;
   room.ntrains = static_cast<size_t>(k) + 2;
   room.ncands = static_cast<size_t>(ncands) - 1;
-  room.nmem = frame->memsize;
-  ProjFrame* child = frame_create(room);
+  LevelCut cut;
+  ProjFrame* child = child_create(m, frame, room, size_t(k) + 1 + ncands, &cut);
   if (!child) return -1;
   double w = std::fabs(m->width);
   int r = 0;
@@ -255,12 +306,12 @@ int rec_cmrepo(Miner* m, ProjFrame* frame, int k, int ncands) {
     Train* cand = frame->cands[i];
     void* cursor;
     int t;
-    if (!extend(m, frame, child, k, cand, w, &cursor, &t)) continue;
+    if (!extend(m, frame, child, k, cand, w, &cut, &cursor, &t)) continue;
     r = isr_addnc(rep, cand->item, t);
     if (r < 0) break;
     if (rep->cnt < rep->xmax) {
-      int nc = tna_reduce(child->cands, frame->cands, i, child->ivs, m->supp, &cursor);
-      set_memsize(child, cursor);
+      int nc = reduce(m, child, &cut, child->cands, frame->cands, i, &cursor);
+      set_memsize(child, &cut, cursor);
       if (nc > 0) r = rec_cmrepo(m, child, k + 1, nc);
     }
     if (r >= 0) r = m->callback ? m->callback(m, -1) : isr_report(rep);

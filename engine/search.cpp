@@ -11,6 +11,8 @@ namespace {
 
 constexpr size_t align8(size_t n) { return (n + 7) & ~size_t{7}; }
 
+thread_local bool use_reference = false;
+
 }  // namespace
 
 ProjFrame* frame_create(const FrameRoom& room) {
@@ -30,6 +32,8 @@ ProjFrame* frame_create(const FrameRoom& room) {
   f->excl = reinterpret_cast<Train**>(base + off_excl);
   f->mem = room.nmem ? base + off_mem : nullptr;
   f->memsize = 0;
+  f->nwords = 0;
+  f->groups = nullptr;
   return f;
 }
 
@@ -57,3 +61,7 @@ int collect_cands(const TrainSet* tns, int supp, Train** cands, int* maxcnt) {
 }
 
 bool nothing_to_mine(const Miner* m) { return m->tns->cnt <= 0 || m->tns->max < m->supp; }
+
+void search_set_reference(bool on) { use_reference = on; }
+
+bool search_reference() { return use_reference; }

@@ -15,6 +15,10 @@
 //   at the root, whose arrays point at the train set's own trains); memsize
 //   is the number of bytes packed there (at the root an upper bound for
 //   packing every train), so a child frame needs no more than that.
+// - nwords: the mask words of the window index of this level's trains
+//   (winindex.h); 0 at the root and wherever the reference cut is used.
+//   groups: for an indexed sequence level, where each group of its windows
+//   starts in ivs (winindex.h), else none.
 // - The header, the interval list, the three pointer arrays and mem are one
 //   allocation; a frame is allocated once per level and reused for every
 //   candidate of that level.
@@ -35,6 +39,8 @@ struct ProjFrame {
   void* mem;        // packed cut-down trains of this level, or none at the root
   size_t memsize;   // bytes packed in mem (root: bound for packing all trains)
   Interval* ivs;    // windows of the current pattern
+  int nwords;       // mask words of the window index (0: not indexed)
+  const int* groups;  // indexed sequence levels: first window of each group
 };
 
 // Room of the parts of one frame, in entries (nmem in bytes).
@@ -75,6 +81,12 @@ int collect_cands(const TrainSet* tns, int supp, Train** cands, int* maxcnt);
 
 // True when no search is possible: no slot, or no train with supp events.
 bool nothing_to_mine(const Miner* m);
+
+// Test-only switch of the calling thread: the projecting searches cut their
+// trains with the plain merge walks of isect.h instead of the window index,
+// the reference that the indexed searches must match line for line.
+void search_set_reference(bool on);
+bool search_reference();
 
 // Interrupt poll of a recursive search step: nonzero when the search must
 // end with -1. Only the pattern-spectrum program's build of the engine

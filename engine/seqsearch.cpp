@@ -27,6 +27,7 @@
 #include "engine/search.h"
 #include "engine/support.h"
 #include "engine/velspar.h"
+#include "engine/winindex.h"
 
 namespace {
 
@@ -50,12 +51,33 @@ int pattern_room(Miner* m) {
 // The read positions of support counting in words of a work block.
 const double** read_positions(void** words) { return static_cast<const double**>(static_cast<void*>(words)); }
 
+// How a level cuts its trains down to the occurrences of one extension: by
+// the merge walks of isect.h (the reference) or through the window index.
+struct LevelCut {
+  bool indexed;
+  WinCut win;    // indexed: the cut of the current extension
+  size_t bytes;  // indexed: bytes of the train records packed so far
+};
+
 // The block of the level below a frame whose pattern has d elements and
-// ncands candidates.
-ProjFrame* child_create(const Miner* m, const ProjFrame* parent, int d, int ncands, bool twice) {
+// ncands candidates; with the index also its room and scratch, and the cut
+// set up for it.
+ProjFrame* child_create(const Miner* m, const ProjFrame* parent, int d, int ncands, bool twice, LevelCut* cut) {
   size_t extra = twice ? trn_bytes(m->maxcnt) : 0;
-  return frame_create({size_t(m->maxcnt) + 1, size_t(d) + 2, size_t(ncands), 0, 0,
-                       parent->memsize + extra});
+  FrameRoom room{size_t(m->maxcnt) + 1, size_t(d) + 2, size_t(ncands), 0, 0, parent->memsize + extra};
+  cut->indexed = !search_reference();
+  if (!cut->indexed) return frame_create(room);
+  const size_t ints = scut_scratch_ints(m->maxcnt), words = scut_scratch_words(m->maxcnt);
+  room.nmem = wix_room(room.nmem, size_t(d) + 2 + size_t(ncands), wix_words(m->maxcnt), m->maxcnt);
+  room.nextra = words + (ints * sizeof(int) + sizeof(void*) - 1) / sizeof(void*);
+  ProjFrame* child = frame_create(room);
+  if (child) {
+    void** extra_words = frame_extra(child, room);
+    scut_init(&cut->win, reinterpret_cast<int*>(extra_words + words), reinterpret_cast<uint64_t*>(extra_words),
+              m->maxcnt);
+    child->groups = scut_groups(&cut->win);
+  }
+  return child;
 }
 
 // The root frame: the whole time line as its windows, one pattern slot, the
@@ -153,20 +175,33 @@ int rec_seqbasic(Miner* m, Train** pattern, int d, Train** cands, int ncands, in
 // One candidate extension of a filtering or repository level: the windows of
 // the extended pattern and its cut-down trains in the child block, and its
 // support; false when it cannot be frequent.
-bool extend(Miner* m, ProjFrame* f, ProjFrame* child, int d, Train* c, void** mem, int* supp) {
+bool extend(Miner* m, ProjFrame* f, ProjFrame* child, int d, Train* c, LevelCut* cut, void** mem, int* supp) {
   const double w = abs_width(m);
-  if (trn_seqisect(child->ivs, f->ivs, c, w) < m->supp) return false;
-  f->trains[d] = c;
+  int kept;
   *mem = child->mem;
-  int kept = m->first ? tna_seqfiltx(child->trains, f->trains, d + 1, child->ivs, m->supp, m->first, w, mem)
-                      : tna_seqfilt(child->trains, f->trains, d + 1, child->ivs, m->supp, mem, w);
+  if (cut->indexed) {
+    cut->win.from = {f->ivs, f->nwords};
+    cut->win.ivs = child->ivs;
+    if (scut_windows(&cut->win, c, f->groups, w) < m->supp) return false;
+    child->nwords = cut->win.nwords;
+    f->trains[d] = c;
+    cut->bytes = 0;
+    kept = scut_filter(&cut->win, child->trains, f->trains, d + 1, m->supp, m->first, w, mem, &cut->bytes);
+  } else {
+    if (trn_seqisect(child->ivs, f->ivs, c, w) < m->supp) return false;
+    f->trains[d] = c;
+    kept = m->first ? tna_seqfiltx(child->trains, f->trains, d + 1, child->ivs, m->supp, m->first, w, mem)
+                    : tna_seqfilt(child->trains, f->trains, d + 1, child->ivs, m->supp, mem, w);
+  }
   if (kept <= d) return false;
   *supp = seqsupp(child->trains, d + 1, m->iters, m->width);
   return *supp >= m->supp;
 }
 
-void set_memsize(ProjFrame* child, void* mem) {
-  child->memsize = size_t(static_cast<char*>(mem) - static_cast<char*>(child->mem));
+// The bytes of train records in the child block (mem: where its packing
+// ended); with the index, that block also holds the index.
+void set_memsize(ProjFrame* child, const LevelCut* cut, void* mem) {
+  child->memsize = cut->indexed ? cut->bytes : size_t(static_cast<char*>(mem) - static_cast<char*>(child->mem));
 }
 
 // The two kinds of ordered patterns, and the two variants that cut the
@@ -202,8 +237,11 @@ void give_back(Miner* m, ProjFrame* f, int i, Train* c, int old) {
 // shares the pattern's cut-down train (the first-position map says which);
 // else every candidate is cut down on its own, by the before-start rule for
 // closed and maximal targets.
-int reduce(Miner* m, ProjFrame* f, ProjFrame* child, int ncands, bool by_first, void** mem) {
+int reduce(Miner* m, ProjFrame* f, ProjFrame* child, LevelCut* cut, int ncands, bool by_first, void** mem) {
   const double w = abs_width(m);
+  if (cut->indexed)
+    return scut_reduce(&cut->win, child->cands, f->cands, ncands, m->supp, clomax(m), by_first ? m->first : nullptr,
+                       child->trains, w, mem, &cut->bytes);
   return by_first ? tna_seqredx(child->cands, f->cands, ncands, child->ivs, m->supp, m->first, w,
                                 child->trains, mem)
                   : tna_seqred(child->cands, f->cands, ncands, child->ivs, m->supp, clomax(m), w, mem);
@@ -238,13 +276,14 @@ int rec_project(Miner* m, ProjFrame* f, int d, int ncands, int s) {
   const bool project = repo && projecting(m);
   int maxext = 0, res = 0;
   if (ncands > 0 && r->cnt < r->xmax) {
-    ProjFrame* child = child_create(m, f, d, ncands, front);
+    LevelCut cut;
+    ProjFrame* child = child_create(m, f, d, ncands, front, &cut);
     if (!child) return -1;
     for (int i = 0; i < ncands; ++i) {
       Train* c = f->cands[i];
       void* mem;
       int t;
-      if (!extend(m, f, child, d, c, &mem, &t)) continue;
+      if (!extend(m, f, child, d, c, &cut, &mem, &t)) continue;
       res = isr_addnc(r, c->item, t);
       if (res < 0) break;
       if (project && (res = cmx_add(m->cmx, c->item)) < 0) {
@@ -252,8 +291,8 @@ int rec_project(Miner* m, ProjFrame* f, int d, int ncands, int s) {
         break;
       }
       const int old = take<K>(m, f, i, c, d);
-      int n = reduce(m, f, child, ncands, by_first, &mem);
-      set_memsize(child, mem);
+      int n = reduce(m, f, child, &cut, ncands, by_first, &mem);
+      set_memsize(child, &cut, mem);
       res = rec_project<K, S>(m, child, d + 1, n, t);
       isr_remove(r, 1);
       if (project) cmx_remove(m->cmx, 1);
