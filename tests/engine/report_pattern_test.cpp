@@ -448,6 +448,8 @@ TEST(ReportPattern, RefusedItemsChangeNothing) {
   EXPECT_EQ(isr_addpex(r.get(), X), -1);  // already a perfect extension
   EXPECT_EQ(isr_addpex(r.get(), 7), -1);  // no item of the reporter
   EXPECT_EQ(isr_addpex(r.get(), -1), -1);
+  EXPECT_EQ(isr_addnc(r.get(), A, 5), -1);  // a member again would overrun the line
+  EXPECT_EQ(isr_add(r.get(), X, 5), -1);    // so would a perfect extension
   for (int item : {7, -1, 1000000}) {
     EXPECT_EQ(isr_addnc(r.get(), item, 5), -1);
     EXPECT_EQ(isr_add(r.get(), item, 5), -1);
