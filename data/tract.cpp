@@ -155,6 +155,35 @@ int read_default(TabRead* trd, int empty_code) {
   return 0;
 }
 
+// Reads an appearance or penalty file: the default value alone on the first
+// record, then records of a new item name and its value. `value(app, pen)`
+// converts the current field into the appearance and penalty it points at
+// (the default's or the item's) and gives 0 or an error code; `expected` is
+// the code of a missing value. Items named before an error stay in the base.
+template <class Value>
+int read_named_values(ItemBase* base, TabRead* trd, int expected, Value value) {
+  base->trd = trd;
+  if (int e = read_default(trd, expected)) return fail(base, e);
+  if (int e = value(&base->app, &base->pen)) return fail(base, e);
+  for (;;) {
+    int r = trd_read(trd);
+    if (r == TrdEnd) break;
+    if (r == TrdError) return fail(base, IbErrFileRead);
+    if (trd->len == 0) return fail(base, IbErrItemExpected);
+    void* p = insert(base, trd->field, trd->len + 1);
+    if (!p) return fail(base, IbErrNoMemory);
+    if (p == SymExists) return fail(base, IbErrDuplicateItem);
+    if (r == TrdRecord) return fail(base, expected);
+    r = trd_read(trd);
+    if (r == TrdError) return fail(base, IbErrFileRead);
+    if (r == TrdField) return fail(base, IbErrFieldCount);
+    auto* item = static_cast<Item*>(p);
+    if (int e = value(&item->app, &item->pen)) return fail(base, e);
+    if (r == TrdEnd) break;
+  }
+  return base->err = 0;
+}
+
 // ---- transaction buffer ----
 
 void* new_tbuf(int mode, int size) {
@@ -464,57 +493,23 @@ int ib_readsel(ItemBase* base, TabRead* trd) {
 }
 
 int ib_readapp(ItemBase* base, TabRead* trd) {
-  base->trd = trd;
-  if (int e = read_default(trd, IbErrAppExpected)) return fail(base, e);
-  const int code = app_code(std::string_view(trd->field, trd->len));
-  if (code < 0) return fail(base, IbErrUnknownApp);
-  base->app = code;
-  for (;;) {
-    int r = trd_read(trd);
-    if (r == TrdEnd) break;
-    if (r == TrdError) return fail(base, IbErrFileRead);
-    if (trd->len == 0) return fail(base, IbErrItemExpected);
-    void* p = insert(base, trd->field, trd->len + 1);
-    if (!p) return fail(base, IbErrNoMemory);
-    if (p == SymExists) return fail(base, IbErrDuplicateItem);
-    if (r == TrdRecord) return fail(base, IbErrAppExpected);
-    r = trd_read(trd);  // the end of the input here reads as an empty keyword
-    if (r == TrdError) return fail(base, IbErrFileRead);
-    if (r == TrdField) return fail(base, IbErrFieldCount);
-    const int app = app_code(std::string_view(trd->field, trd->len));
-    if (app < 0) return fail(base, IbErrUnknownApp);
-    static_cast<Item*>(p)->app = app;
-    if (r == TrdEnd) break;
-  }
-  return base->err = 0;
+  // The end of the input right after a name reads as an empty keyword.
+  return read_named_values(base, trd, IbErrAppExpected, [trd](int* app, double*) -> int {
+    const int code = app_code(std::string_view(trd->field, trd->len));
+    if (code < 0) return IbErrUnknownApp;
+    *app = code;
+    return 0;
+  });
 }
 
 int ib_readpen(ItemBase* base, TabRead* trd) {
-  base->trd = trd;
-  if (int e = read_default(trd, IbErrPenaltyExpected)) return fail(base, e);
-  double pen;
-  if (!field_number(trd, &pen) || !(pen <= 1.0)) return fail(base, IbErrPenalty);
-  base->app = pen < 0 ? AppNone : AppBoth;
-  base->pen = pen < 0 ? 0.0 : pen;
-  for (;;) {
-    int r = trd_read(trd);
-    if (r == TrdEnd) break;
-    if (r == TrdError) return fail(base, IbErrFileRead);
-    if (trd->len == 0) return fail(base, IbErrItemExpected);
-    void* p = insert(base, trd->field, trd->len + 1);
-    if (!p) return fail(base, IbErrNoMemory);
-    if (p == SymExists) return fail(base, IbErrDuplicateItem);
-    if (r == TrdRecord) return fail(base, IbErrPenaltyExpected);
-    r = trd_read(trd);
-    if (r == TrdError) return fail(base, IbErrFileRead);
-    if (r == TrdField) return fail(base, IbErrFieldCount);
-    if (!field_number(trd, &pen) || !(pen <= 1.0)) return fail(base, IbErrPenalty);
-    auto* item = static_cast<Item*>(p);
-    item->app = pen < 0 ? AppNone : AppBoth;
-    item->pen = pen < 0 ? 0.0 : pen;
-    if (r == TrdEnd) break;
-  }
-  return base->err = 0;
+  return read_named_values(base, trd, IbErrPenaltyExpected, [trd](int* app, double* pen) -> int {
+    double v;
+    if (!field_number(trd, &v) || !(v <= 1.0)) return IbErrPenalty;
+    *app = v < 0 ? AppNone : AppBoth;
+    *pen = v < 0 ? 0.0 : v;
+    return 0;
+  });
 }
 
 const char* ib_errmsg(ItemBase* base, char* buf, size_t size) {

@@ -33,14 +33,6 @@ constexpr double kInf = HUGE_VAL;
 constexpr int kGrowStep = 256;
 constexpr int grown(int size) { return size <= kGrowStep ? size + kGrowStep : size + size / 2; }
 
-void drop_caches(TrainSet* set) {
-  set->tmin = kInf;
-  set->tmax = -kInf;
-  set->seqwidth = 0;
-  std::free(set->points);
-  set->points = nullptr;
-}
-
 // Makes the slot array hold at least slot i; new slots are empty.
 bool reserve_slot(TrainSet* set, int i) {
   if (i < set->size) return true;
@@ -287,7 +279,7 @@ int tns_add(TrainSet* set, Train* train) {
   set->trns[i] = train;
   if (train->cnt > set->max) set->max = train->cnt;
   set->total += static_cast<size_t>(train->cnt);
-  drop_caches(set);
+  tns_dropcache(set);
   return 0;
 }
 
@@ -301,7 +293,15 @@ void tns_filter(TrainSet* set, double begin, double end) {
   for (int i = 0; i < set->cnt; ++i)
     if (Train* t = set->trns[i]) total += static_cast<size_t>(trn_filter(t, begin, end));
   set->total = total;
-  drop_caches(set);
+  tns_dropcache(set);
+}
+
+void tns_dropcache(TrainSet* set) {
+  set->tmin = kInf;
+  set->tmax = -kInf;
+  set->seqwidth = 0;
+  std::free(set->points);
+  set->points = nullptr;
 }
 
 int tns_recode(TrainSet* set, int dir) {
@@ -606,7 +606,7 @@ struct Reader {
 int tns_read(TrainSet* set, TabRead* trd, int mode) {
   set->err = 0;
   set->trd = trd;
-  drop_caches(set);
+  tns_dropcache(set);
   trd_skipbom(trd);
   const Reader rd{set, trd, set->base};
   int r;

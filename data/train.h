@@ -159,6 +159,10 @@ inline constexpr int TnsRecodeDescending = -1;  // by descending event count
 void tns_sort(TrainSet* set, int dir);
 // Keeps in every train only the events t with begin <= t <= end.
 void tns_filter(TrainSet* set, double begin, double end);
+// Drops every value cached for the set's events (earliest and latest event,
+// window maximum, pooled events). Every change of the events calls it; so
+// must a caller that writes events into the trains itself.
+void tns_dropcache(TrainSet* set);
 // Renumbers the items by the event counts of their trains (dir -1:
 // descending, 1: ascending, 0: unchanged order; with dir <= 0 items without
 // a train are removed) and moves every train to its new slot. 0, or -1 when

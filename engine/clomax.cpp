@@ -11,17 +11,14 @@
 #include <cstdint>
 #include <new>
 
+#include "engine/siblings.h"
 #include "foundation/memsys.h"
 
 namespace {
 
-constexpr size_t kNodesPerBlock = 4095;
-
-// True when item a comes before item b in direction D.
-template <int D>
-constexpr bool before(int a, int b) {
-  return D > 0 ? a < b : a > b;
-}
+using siblings::before;
+using siblings::kNodesPerBlock;
+using siblings::seek;
 
 // Merges two sibling lists (both in direction D) into one. A node whose item
 // is in both lists keeps the first list's node with the larger max and the
@@ -107,13 +104,6 @@ bool xcopy(const ClomaxNode* src, MemSys* mem, const int* marks, ClomaxNode** ou
   }
   *out = merge<D>(list, acc, mem);
   return true;
-}
-
-// The link to the first node of a sibling list that is not before item.
-template <int D, class Link>
-Link seek(Link link, int item) {
-  while (*link && before<D>((*link)->item, item)) link = &(*link)->sibling;
-  return link;
 }
 
 template <class Link>

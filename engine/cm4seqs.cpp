@@ -11,28 +11,17 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/siblings.h"
 #include "foundation/memsys.h"
 
 namespace {
 
-constexpr size_t kNodesPerBlock = 4095;
+using siblings::kNodesPerBlock;
+using siblings::seek;
 constexpr int kMaximalBit = 2;
 constexpr int kPermutationsBit = 0x100;
 
 static_assert(sizeof(SeqTreeNode) == 32, "nodes are 32 bytes");
-
-// True when item a comes before item b in sibling order D.
-template <int D>
-constexpr bool before(int a, int b) {
-  return D > 0 ? a < b : a > b;
-}
-
-// The link to the first node of a sibling list that is not before item.
-template <int D, class Link>
-Link seek(Link link, int item) {
-  while (*link && before<D>((*link)->item, item)) link = &(*link)->sibling;
-  return link;
-}
 
 bool maximal(const SeqTree* t) { return (t->target & kMaximalBit) != 0; }
 

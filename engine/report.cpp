@@ -151,6 +151,9 @@ int gen_test(ItemSetReporter* r, int x, int s) {
 int add_item(ItemSetReporter* r, int item, int supp, const double* wgt, bool veto) {
   if (static_cast<unsigned>(item) >= static_cast<unsigned>(item_count(r)) || r->cnt >= r->size)
     return -1;
+  // The line buffer holds every name once unless patterns may repeat items:
+  // a member or perfect extension added again would write past it.
+  if (!(r->mode & ReportModeSequences) && (r->pxpp[item] & kMark)) return -1;
   if (r->filter) {
     const int rc = veto ? cm_add(r->filter, item, supp) : cm_addnc(r->filter, item);
     if (rc <= 0) return rc;

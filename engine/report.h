@@ -224,7 +224,8 @@ int isr_setup(ItemSetReporter* r);
 
 // Adds item with support supp to the current pattern unless the reporter's
 // own filter vetoes it: 1 added, 0 vetoed, -1 memory short, or the item is
-// no item of the reporter or the pattern is full.
+// no item of the reporter, already a member or perfect extension of the
+// pattern (unless the reporter reports sequences), or the pattern is full.
 int isr_add(ItemSetReporter* r, int item, int supp);
 
 // Adds item with support supp without a veto: 1, or -1 as isr_add.

@@ -12,7 +12,10 @@
 // The bound counts bits with std::popcount. A processor with a popcount
 // instruction runs a build of the cut that uses it, chosen when the program
 // loads; the default build runs on every x86-64 processor.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// ThreadSanitizer cannot run the loader's choice (an indirect function
+// resolved before its runtime starts), so its builds take the default.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__)
 #define VSP_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #else
 #define VSP_POPCOUNT_CLONES

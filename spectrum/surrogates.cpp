@@ -81,15 +81,6 @@ void shift_events(const Train* src, Train* dst, Rng* rng, const Range& rg) {
   for (int k = 0; k < src->cnt; ++k) dst->evts[k] = rg.wrap(src->evts[k] + d);
 }
 
-// Drops every value cached for the set's former events.
-void drop_caches(TrainSet* set) {
-  set->tmin = kInf;
-  set->tmax = -kInf;
-  set->seqwidth = 0;
-  std::free(set->points);
-  set->points = nullptr;
-}
-
 // Runs kernel(src train, result train) over every non-empty slot of src,
 // into dst or a new structure copy, and drops the result's caches.
 template <class Kernel>
@@ -100,7 +91,7 @@ TrainSet* each_train(TrainSet* src, TrainSet* dst, Kernel&& kernel) {
     const Train* s = src->trns[i];
     if (s) kernel(s, out->trns[i]);
   }
-  drop_caches(out);
+  tns_dropcache(out);
   return out;
 }
 
@@ -219,7 +210,7 @@ TrainSet* tns_permute(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double
       d->evts[k] = rg.wrap(v + displacement(rng));
     }
   }
-  drop_caches(out);
+  tns_dropcache(out);
   return out;
 }
 
@@ -275,7 +266,7 @@ TrainSet* tns_permblk(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double
     }
     p = q;
   }
-  drop_caches(out);
+  tns_dropcache(out);
   return out;
 }
 

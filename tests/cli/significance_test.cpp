@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/run_program.h"
+#include "pattern_lines.h"
 
 namespace {
 
@@ -18,15 +19,9 @@ struct Pattern {
 
 std::vector<Pattern> patterns_of(const std::string& out) {
   std::vector<Pattern> all;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    Pattern p{line};
-    std::istringstream words(line);
-    for (std::string w; words >> w;) {
-      if (w.front() == '(') p.supp = std::stoi(w.substr(1));
-      else ++p.size;
-    }
-    all.push_back(p);
+  for (const std::string& line : split_lines(out)) {
+    const PatternLine p = parse_pattern_line(line);
+    all.push_back({line, int(p.items.size()), p.supp});
   }
   return all;
 }

@@ -4,37 +4,27 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/run_program.h"
+#include "pattern_lines.h"
 
 namespace {
 
 const std::string kBin = VELSPAR_BIN;
 const std::string kRoot = std::string(VSP_FIXTURES) + "/../../..";
 
-std::vector<std::string> split_lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
 // Pattern lines with the items of each line sorted, then the lines sorted:
 // the set of patterns, whatever the order of lines and items.
 std::vector<std::string> pattern_set(const std::string& out) {
   std::vector<std::string> set;
   for (const auto& line : split_lines(out)) {
-    size_t paren = line.rfind(" (");
-    std::istringstream in(line.substr(0, paren));
-    std::vector<std::string> items;
-    for (std::string t; in >> t;) items.push_back(t);
-    std::sort(items.begin(), items.end());
+    PatternLine p = parse_pattern_line(line);
+    std::sort(p.items.begin(), p.items.end());
     std::string norm;
-    for (const auto& t : items) norm += t + " ";
-    set.push_back(norm + line.substr(paren + 1));
+    for (const auto& t : p.items) norm += t + " ";
+    set.push_back(norm + "(" + std::to_string(p.supp) + ")");
   }
   std::sort(set.begin(), set.end());
   return set;
@@ -242,10 +232,9 @@ TEST(VelsparMine, ReadmeCommandPrintsPatterns) {
     ASSERT_NE(paren, std::string::npos) << line;
     EXPECT_EQ(line.back(), ')') << line;
     EXPECT_GT(std::atoi(line.c_str() + paren + 2), 0) << line;
-    std::istringstream in(line.substr(0, paren));
-    int names = 0;
-    for (std::string t; in >> t; ++names) EXPECT_TRUE(t.size() == 1 && t[0] >= 'a' && t[0] <= 'f') << line;
-    EXPECT_GE(names, 2) << line;
+    const PatternLine p = parse_pattern_line(line);
+    for (const auto& t : p.items) EXPECT_TRUE(t.size() == 1 && t[0] >= 'a' && t[0] <= 'f') << line;
+    EXPECT_GE(p.items.size(), 2u) << line;
   }
 }
 

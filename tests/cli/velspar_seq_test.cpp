@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/run_program.h"
+#include "pattern_lines.h"
 
 namespace {
 
@@ -16,9 +16,7 @@ const std::string kBin = VELSPAR_BIN;
 // The pattern lines sorted (the items of a line keep their order: it is the
 // pattern's own).
 std::vector<std::string> lines_of(const std::string& out) {
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::vector<std::string> lines = split_lines(out);
   std::sort(lines.begin(), lines.end());
   return lines;
 }

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/tract.h"
 #include "engine/report.h"
+#include "pattern_lines.h"
 
 namespace {
 
@@ -125,10 +125,7 @@ class FilterReport : public testing::Test {
   // The lines written so far, in order.
   std::vector<std::string> lines() {
     isr_close(rep_);
-    std::vector<std::string> out;
-    std::istringstream in(std::string(buf_, len_));
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
+    return split_lines(std::string(buf_, len_));
   }
   // The example records: (5: a b c), (5: a c), (5: c a), (7: a).
   void add_example() {
@@ -188,7 +185,7 @@ TEST_F(FilterReport, UnfilteredReportVisitsNewestBlocksFirst) {
   for (int i = 0; i < 11; ++i) ASSERT_EQ(cmf_add(filter_.get(), items.data(), 100, i + 1), 0);
   ASSERT_EQ(cmf_report(filter_.get(), rep_), 0);
   std::vector<int> supps;
-  for (const auto& l : lines()) supps.push_back(std::atoi(l.c_str() + l.rfind('(') + 1));
+  for (const auto& l : lines()) supps.push_back(parse_pattern_line(l).supp);
   EXPECT_EQ(supps, (std::vector<int>{11, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/patspec.h"
 #include "mining_fixture.h"
+#include "pattern_lines.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ TEST(ItemSetSearch, ListRepositoryWritesAfterTheSearch) {
     ASSERT_EQ(run.mine(), 0);
     EXPECT_EQ(run.found(), closed);
     std::vector<int> written;
-    for (const auto& l : run.lines()) written.push_back(std::atoi(l.c_str() + l.rfind('(') + 1));
+    for (const auto& l : run.lines()) written.push_back(parse_pattern_line(l).supp);
     const std::vector<int> order = list ? std::vector<int>{2, 4, 5, 10} : std::vector<int>{4, 2, 5, 10};
     EXPECT_EQ(written, order) << (list ? "-0" : "tree");
   }

@@ -74,23 +74,24 @@ TEST(VspData, RepositoryVariantRenumbersByDescendingEventCount) {
   }
 }
 
+// A closed or maximal target without ReportModeNoFilter has the reporter
+// filter the sets itself (which sets it then writes: the reporter's tests).
 struct ReportCase {
   int target, variant;
-  int mode;        // expected ReportMode bits (NoExpand added by the reporter)
-  bool own_repo;   // the reporter filters closed/maximal sets itself
+  int mode;  // expected ReportMode bits (NoExpand added by the reporter)
 };
 
 TEST(VspReport, HandsLimitsAndTargetToTheReporter) {
   const ReportCase cases[] = {
-      {TargetFrequent, VariantBasic, ReportModeNoFilter, false},
-      {TargetClosed, VariantBasic, ReportModeNoFilter | ReportModeNoExpand, false},
-      {TargetMaximal, VariantFilter, ReportModeNoFilter | ReportModeNoExpand, false},
-      {TargetFrequent, VariantRepository, 0, false},
-      {TargetClosed, VariantRepository, ReportModeNoExpand, true},
-      {TargetMaximal, VariantRepository, ReportModeNoExpand, true},
-      {TargetPermutations | TargetClosed, VariantRepository, ReportModeNoFilter | ReportModeNoExpand, false},
+      {TargetFrequent, VariantBasic, ReportModeNoFilter},
+      {TargetClosed, VariantBasic, ReportModeNoFilter | ReportModeNoExpand},
+      {TargetMaximal, VariantFilter, ReportModeNoFilter | ReportModeNoExpand},
+      {TargetFrequent, VariantRepository, 0},
+      {TargetClosed, VariantRepository, ReportModeNoExpand},
+      {TargetMaximal, VariantRepository, ReportModeNoExpand},
+      {TargetPermutations | TargetClosed, VariantRepository, ReportModeNoFilter | ReportModeNoExpand},
       {TargetSequences | TargetMaximal, VariantFilter,
-       ReportModeNoFilter | ReportModeSequences | ReportModeNoExpand, false},
+       ReportModeNoFilter | ReportModeSequences | ReportModeNoExpand},
   };
   for (const auto& c : cases) {
     MineParams p;
@@ -111,7 +112,6 @@ TEST(VspReport, HandsLimitsAndTargetToTheReporter) {
     EXPECT_EQ(r->wgts[0], 1.0);
     EXPECT_EQ(r->target, c.target & 0xff);
     EXPECT_EQ(r->mode, c.mode) << c.target << " " << c.variant;
-    EXPECT_EQ(r->filter != nullptr, c.own_repo) << c.target << " " << c.variant;
   }
 }
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "engine/support.h"
+#include "pattern_lines.h"
 #include "train_fixture.h"
 
 MiningRun::MiningRun(const TrainData& data, const MineParams& p) {
@@ -53,8 +53,7 @@ int MiningRun::mine() {
   int r = vsp_mine(miner);
   isr_close(reporter);  // closes the memory stream, which fixes buf_
   out_ = nullptr;
-  std::istringstream in(std::string(buf_ ? buf_ : "", len_));
-  for (std::string line; std::getline(in, line);) lines_.push_back(line);
+  lines_ = split_lines(std::string(buf_ ? buf_ : "", len_));
   return r;
 }
 
@@ -63,15 +62,8 @@ std::vector<Found> MiningRun::found() const { return parse_patterns(lines_); }
 std::vector<Found> parse_patterns(const std::vector<std::string>& lines) {
   std::vector<Found> out;
   for (const auto& line : lines) {
-    Found f;
-    std::istringstream in(line);
-    for (std::string tok; in >> tok;) {
-      if (tok.front() == '(') {
-        f.supp = std::atoi(tok.c_str() + 1);
-        break;
-      }
-      f.items.push_back(tok);
-    }
+    PatternLine parsed = parse_pattern_line(line);
+    Found f{std::move(parsed.items), parsed.supp};
     std::sort(f.items.begin(), f.items.end());
     out.push_back(f);
   }

@@ -1,5 +1,6 @@
 #include "engine/patspec.h"
 
+#include "file_text.h"
 #include "foundation/tabwrite.h"
 
 #include <gtest/gtest.h>
@@ -218,10 +219,7 @@ std::pair<std::string, int> report(const PatSpec* p, double factor, int recsep =
   twr_open(w, f, "spectrum");
   twr_chars(w, recsep, fldsep, 0, 0);
   const int rc = psp_report(p, w, factor);
-  std::fflush(f);
-  std::rewind(f);
-  std::string text;
-  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  std::string text = stream_text(f);
   twr_delete(w, TwrCloseStream);
   return {text, rc};
 }

@@ -8,6 +8,7 @@
 
 #include "data/tract.h"
 #include "engine/report.h"
+#include "file_text.h"
 
 class TestItems {
  public:
@@ -42,6 +43,7 @@ class TestReporter {
     r_->wgts[0] = 1.0;
     if (!count_only) {
       file_ = std::tmpfile();
+      written_ = FileText(file_);
       isr_open(r_, file_, "test");
     } else {
       isr_open(r_, nullptr, nullptr);
@@ -58,22 +60,14 @@ class TestReporter {
   std::string text() {
     if (!file_) return "";
     isr_flush(r_);
-    std::fflush(file_);
-    std::fseek(file_, static_cast<long>(read_), SEEK_SET);
-    std::string s;
-    for (int c; (c = std::fgetc(file_)) != EOF;) s += static_cast<char>(c);
-    read_ += s.size();
-    std::fseek(file_, 0, SEEK_END);
-    return s;
+    return written_.next();
   }
 
   // The pattern statistics as isr_prstats prints them.
   std::string stats(int lo = 0) const {
     FILE* f = std::tmpfile();
     isr_prstats(r_, f, lo);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    std::string s = stream_text(f);
     std::fclose(f);
     return s;
   }
@@ -81,5 +75,5 @@ class TestReporter {
  private:
   ItemSetReporter* r_;
   FILE* file_ = nullptr;
-  size_t read_ = 0;
+  FileText written_{nullptr};
 };

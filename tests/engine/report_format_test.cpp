@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/report.h"
+#include "file_text.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ class Sink {
   // Everything written so far (flushing the buffer), then starts afresh.
   std::string text() {
     isr_flush(&r_);
-    std::fflush(r_.file);
-    std::rewind(r_.file);
-    std::string s;
-    for (int c; (c = std::fgetc(r_.file)) != EOF;) s += static_cast<char>(c);
+    std::string s = stream_text(r_.file);
     std::fclose(r_.file);
     r_.file = std::tmpfile();
     return s;

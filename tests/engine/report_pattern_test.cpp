@@ -64,7 +64,9 @@ std::vector<size_t> stats_of(const ItemSetReporter* r) {
 
 // Three roads for the same calls: fast output where the settings allow it,
 // the general writer (a border that rejects nothing turns fast output off)
-// and counting without an output file. All give the same counts.
+// and counting without an output file. All give the same counts, and the
+// pattern taken apart again leaves nothing behind: the same calls once
+// more give the same lines and twice the counts.
 TEST(ReportPattern, PerfectExtensionsExpandIntoAllSubsets) {
   TestItems items(kNames);
   for (const ExpandCase& c : kExpandCases) {
@@ -75,24 +77,26 @@ TEST(ReportPattern, PerfectExtensionsExpandIntoAllSubsets) {
       if (road == 1) isr_setbdr(r.get(), 0, 0);
       ASSERT_EQ(isr_addpsp(r.get(), nullptr), 0);
       ASSERT_EQ(isr_setup(r.get()), 0);
-      EXPECT_EQ(r->fast, road == 2 ? -1 : (road == 0 && c.zmin <= 1 && c.zmax == INT_MAX) ? 1 : 0);
-      ASSERT_EQ(report_ab(r.get(), c.pexs), 0);
-      char ctx[64];
-      std::snprintf(ctx, sizeof ctx, "zmin %d zmax %d road %d", c.zmin, c.zmax, road);
-      if (road < 2) {
-        EXPECT_EQ(r.text(), c.lines) << ctx;
+      for (size_t times = 1; times <= 2; times++) {
+        ASSERT_EQ(report_ab(r.get(), c.pexs), 0);
+        char ctx[64];
+        std::snprintf(ctx, sizeof ctx, "zmin %d zmax %d road %d, %zu times", c.zmin, c.zmax,
+                      road, times);
+        if (road < 2) {
+          EXPECT_EQ(r.text(), c.lines) << ctx;
+        }
+        std::vector<size_t> stats = c.stats;
+        for (size_t& n : stats) n *= times;
+        EXPECT_EQ(stats_of(r.get()), stats) << ctx;
+        size_t total = 0;
+        for (size_t z = 0; z < stats.size(); z++) {
+          total += stats[z];
+          EXPECT_EQ(psp_getfrq(r->pspec, static_cast<int>(z), 5), stats[z]) << ctx;
+        }
+        EXPECT_EQ(r->repcnt, total) << ctx;
+        EXPECT_EQ(r->pspec->total, total) << ctx;
+        EXPECT_EQ(r->cnt, 0);
       }
-      EXPECT_EQ(stats_of(r.get()), c.stats) << ctx;
-      size_t total = 0;
-      for (size_t z = 0; z < c.stats.size(); z++) {
-        total += c.stats[z];
-        EXPECT_EQ(psp_getfrq(r->pspec, static_cast<int>(z), 5), c.stats[z]) << ctx;
-      }
-      EXPECT_EQ(r->repcnt, total) << ctx;
-      EXPECT_EQ(r->pspec->total, total) << ctx;
-      EXPECT_EQ(r->cnt, 0);
-      EXPECT_EQ(r->pexs, r->iset);
-      EXPECT_TRUE(std::all_of(r->pxpp, r->pxpp + 8, [](int v) { return v == 0; }));
     }
   }
 }
@@ -167,7 +171,7 @@ void random_search(ItemSetReporter* r, std::mt19937& gen, int items, int last, i
     isr_addnc(r, i, s);
     if (depth < 4) random_search(r, gen, items, i, depth + 1, s);
     for (int p = 0; p < i; p++)
-      if (coin(gen) == 0 && !(r->pxpp[p] & INT_MIN)) isr_addpex(r, p);
+      if (coin(gen) == 0) isr_addpex(r, p);  // refused when in use already
     ASSERT_EQ(isr_report(r), 0);
     isr_remove(r, 1);
   }
@@ -187,6 +191,8 @@ TEST(ReportPattern, FastPathWritesWhatTheGeneralPathWrites) {
         isr_setfmtx(general.get(), 0, "", " ", nullptr, " (%d)", nullptr);
         isr_setsize(general.get(), zmin, INT_MAX - 1);
         for (TestReporter* r : {&fast, &general}) ASSERT_EQ(isr_setup(r->get()), 0);
+        // Not a result but the premise of the comparison: the two reporters
+        // write on different roads, which their output cannot tell.
         ASSERT_EQ(fast->fast, 1);
         ASSERT_EQ(general->fast, 0);
         for (TestReporter* r : {&fast, &general}) {
@@ -245,14 +251,15 @@ std::string line_of(unsigned set, int s, int items, bool descending) {
 }
 
 // The frequent sets of db over n items that keep(set, s) accepts, as the
-// reporter writes them (items descending), sorted.
+// reporter writes them (items descending unless ascending), sorted.
 template <class Keep>
-std::vector<std::string> expected_lines(const Database& db, int n, int minsupp, Keep keep) {
+std::vector<std::string> expected_lines(const Database& db, int n, int minsupp, Keep keep,
+                                        bool ascending = false) {
   std::vector<std::string> want;
   for (unsigned set = 1; set < 1u << n; set++) {
     const int s = db.support(set);
     if (s < minsupp) continue;
-    if (keep(set, s)) want.push_back(line_of(set, s, n, true));
+    if (keep(set, s)) want.push_back(line_of(set, s, n, !ascending));
   }
   std::sort(want.begin(), want.end());
   return want;
@@ -276,6 +283,20 @@ void closed_search(ItemSetReporter* r, const Database& db, unsigned set, int las
     if (s < minsupp) continue;
     ASSERT_EQ(isr_addnc(r, i, s), 1);
     closed_search(r, db, ext, i, minsupp);
+    ASSERT_EQ(isr_report(r), 0);
+    isr_remove(r, 1);
+  }
+}
+
+// The same search in the other direction: items ascending from first on.
+void ascending_search(ItemSetReporter* r, const Database& db, unsigned set, int first, int n,
+                      int minsupp) {
+  for (int i = first; i < n; i++) {
+    const unsigned ext = set | 1u << i;
+    const int s = db.support(ext);
+    if (s < minsupp) continue;
+    ASSERT_EQ(isr_addnc(r, i, s), 1);
+    ascending_search(r, db, ext, i + 1, n, minsupp);
     ASSERT_EQ(isr_report(r), 0);
     isr_remove(r, 1);
   }
@@ -351,6 +372,55 @@ TEST(ReportPattern, GeneratorTableKeepsOnlyGenerators) {
   }
 }
 
+// The target as isr_settarg takes it decides which sets are written: a
+// subtype above the known ones reads as maximal, 8 and above as all sets,
+// and a caller that filters itself gets every set. The own repository
+// follows the search's item order, given by the sign of dir.
+TEST(ReportPattern, TargetDecidesWhichSetsAreWritten) {
+  const int n = 6, minsupp = 3;
+  const Database db = random_database(5, n);
+  enum Kind { All, Closed, Maximal, Generators };
+  struct Case {
+    int target, mode, dir;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {0, 0, -1, All},
+      {1, 0, -1, Closed},
+      {1, 0, 2, Closed},
+      {3, 0, 5, Maximal},
+      {0x201, ReportModeNoFilter | ReportModeSequences, -1, All},
+      {0x102, 0, -1, Maximal},
+      {4, ReportModeSortKeys, -3, Generators},
+      {12, 0, 1, All},
+  };
+  for (const Case& c : cases) {
+    TestItems items(n);
+    TestReporter r(items);
+    ASSERT_EQ(isr_settarg(r.get(), c.target, c.mode, c.dir), 0);
+    ASSERT_EQ(isr_setup(r.get()), 0);
+    const bool ascending = c.kind != Generators && c.dir > 0;
+    if (c.kind == Generators)
+      generator_search(r.get(), db, 0, n, minsupp);
+    else if (ascending)
+      ascending_search(r.get(), db, 0, 0, n, minsupp);
+    else
+      closed_search(r.get(), db, 0, n, minsupp);
+    const auto want = expected_lines(db, n, minsupp, [&](unsigned set, int s) {
+      bool keep = true;
+      for (int i = 0; i < n && keep; i++) {
+        const unsigned bit = 1u << i;
+        if (c.kind == Generators)
+          keep = !(set & bit) || db.support(set & ~bit) > s;
+        else if (c.kind != All && !(set & bit))
+          keep = db.support(set | bit) < (c.kind == Closed ? s : minsupp);
+      }
+      return keep;
+    }, ascending);
+    EXPECT_EQ(sorted_lines(r.text()), want) << "target " << c.target << " dir " << c.dir;
+  }
+}
+
 // Reporting allocates nothing per pattern, on every road: the line and
 // output buffers exist from the set-up on.
 TEST(ReportPattern, ReportingAllocatesNothing) {
@@ -378,26 +448,35 @@ TEST(ReportPattern, RefusedItemsChangeNothing) {
   EXPECT_EQ(isr_addpex(r.get(), X), -1);  // already a perfect extension
   EXPECT_EQ(isr_addpex(r.get(), 7), -1);  // no item of the reporter
   EXPECT_EQ(isr_addpex(r.get(), -1), -1);
+  EXPECT_EQ(isr_addnc(r.get(), A, 5), -1);  // a member again would overrun the line
+  EXPECT_EQ(isr_add(r.get(), X, 5), -1);    // so would a perfect extension
   for (int item : {7, -1, 1000000}) {
     EXPECT_EQ(isr_addnc(r.get(), item, 5), -1);
     EXPECT_EQ(isr_add(r.get(), item, 5), -1);
     EXPECT_EQ(isr_addncw(r.get(), item, 5, 1.0), -1);
   }
   EXPECT_EQ(r->cnt, 1);
-  EXPECT_EQ(r->iset - r->pexs, 1);
+  ASSERT_EQ(isr_report(r.get()), 0);
+  EXPECT_EQ(r.text(), "a x (5)\na (5)\n");
   isr_remove(r.get(), 1);
-  EXPECT_EQ(r->pexs, r->iset);
-  // A full pattern takes no further item.
+  isr_addnc(r.get(), B, 5);
+  ASSERT_EQ(isr_report(r.get()), 0);
+  isr_remove(r.get(), 1);
+  EXPECT_EQ(r.text(), "b (5)\n");  // the perfect extension went with a
+  // A full pattern takes no further item; removing more than it holds
+  // frees every item for the next pattern.
   for (int i = 0; i < 7; i++) ASSERT_EQ(isr_addnc(r.get(), i, 5), 1);
   EXPECT_EQ(isr_addnc(r.get(), 0, 5), -1);
   EXPECT_EQ(r->cnt, 7);
   isr_remove(r.get(), 100);
   EXPECT_EQ(r->cnt, 0);
-  EXPECT_TRUE(std::all_of(r->pxpp, r->pxpp + 8, [](int v) { return v == 0; }));
   // Packed perfect extensions skip refused items.
   isr_addnc(r.get(), B, 5);
   isr_addpexpk(r.get(), (1 << A) | (1 << B) | (1 << Z) | INT_MIN);
-  EXPECT_EQ(r->iset - r->pexs, 2);
+  for (int i : {X, Y, P1, P2}) EXPECT_EQ(isr_addpex(r.get(), i), 0);
+  isr_settarg(r.get(), 0, ReportModeNoExpand, -1);
+  ASSERT_EQ(isr_report(r.get()), 0);
+  EXPECT_EQ(r.text(), "b a z x y p1 p2 (5)\n");
   isr_remove(r.get(), 1);
 }
 
@@ -445,7 +524,6 @@ TEST(ReportPattern, EvaluationAndRepositoryFunctions) {
               -1, 3.0);
   int calls = 0;
   isr_setrepo(r.get(), [](ItemSetReporter*, void* data) { ++*static_cast<int*>(data); }, &calls);
-  EXPECT_EQ(r->fast, 0);
   ASSERT_EQ(isr_setup(r.get()), 0);
   ASSERT_EQ(report_ab(r.get(), {X, Y}), 0);
   EXPECT_EQ(r.text(), "a b x 3\na b y 3\na b 2\n");

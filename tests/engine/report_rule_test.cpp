@@ -22,25 +22,6 @@ namespace {
 enum { A, B, C, D, E };
 const std::vector<std::string> kNames = {"a", "b", "c", "d", "e"};
 
-// Everything written to f since the last call.
-class FileText {
- public:
-  explicit FileText(FILE* f) : f_(f) {}
-  std::string next() {
-    std::fflush(f_);
-    std::fseek(f_, static_cast<long>(read_), SEEK_SET);
-    std::string s;
-    for (int c; (c = std::fgetc(f_)) != EOF;) s += static_cast<char>(c);
-    read_ += s.size();
-    std::fseek(f_, 0, SEEK_END);
-    return s;
-  }
-
- private:
-  FILE* f_;
-  size_t read_ = 0;
-};
-
 // A reporter with a transaction-id file over a temporary file.
 struct TidReporter {
   TestReporter r;
@@ -127,7 +108,6 @@ TEST(ReportRule, TransactionIdLinesFollowEveryExpansion) {
   TidReporter t(items);
   ItemSetReporter* r = t.r.get();
   ASSERT_EQ(isr_setup(r), 0);
-  EXPECT_EQ(r->fast, 0);
   isr_addnc(r, A, 5);
   isr_addnc(r, B, 5);
   isr_addpex(r, C);
@@ -150,7 +130,6 @@ TEST(ReportRule, TransactionIdLinesFollowEveryExpansion) {
   // Without a pattern output the patterns are only counted.
   TidReporter counting(items, true);
   ASSERT_EQ(isr_setup(counting.r.get()), 0);
-  EXPECT_EQ(counting.r->fast, 0);
   isr_addnc(counting.r.get(), A, 5);
   ASSERT_EQ(isr_reportx(counting.r.get(), ids, 2), 0);
   EXPECT_EQ(counting.r->repcnt, 1u);
@@ -189,7 +168,6 @@ TEST(ReportRule, TransactionIdStreamsAndFastOutput) {
   TestItems items(kNames);
   TestReporter r(items);
   ASSERT_EQ(isr_setup(r.get()), 0);
-  ASSERT_EQ(r->fast, 1);
   // A given stream keeps a given name; without one it is named by what it
   // is. Every stream here is closed or flushed by isr_tidclose.
   enum Stream { None, Out, Err, Tmp };
@@ -209,31 +187,27 @@ TEST(ReportRule, TransactionIdStreamsAndFastOutput) {
     EXPECT_STREQ(r->tidname, c.tidname);
     FILE* want = (c.stream == None && c.name) ? stdout : file;
     EXPECT_EQ(r->tidfile, want);
-    EXPECT_EQ(r->fast, want ? 0 : 1) << c.tidname;
     EXPECT_EQ(isr_tidclose(r.get()), 0);
     EXPECT_EQ(r->tidfile, nullptr);
-    EXPECT_EQ(r->fast, 1);
   }
   EXPECT_NE(std::fputs("", stdout), EOF);  // standard streams stay open
   EXPECT_NE(std::fputs("", stderr), EOF);
   const char* bad = "/nonexistent-dir/tids.txt";
   EXPECT_EQ(isr_tidopen(r.get(), nullptr, bad), -2);
   EXPECT_EQ(r->tidfile, nullptr);
-  EXPECT_EQ(r->fast, 1);
 
   char path[] = "/tmp/vsp-tids-XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
   ASSERT_EQ(isr_tidopen(r.get(), nullptr, path), 0);
-  EXPECT_EQ(r->fast, 0);
   isr_addnc(r.get(), E, 2);
   const int ids[] = {0, 2};
   ASSERT_EQ(isr_reportx(r.get(), ids, 2), 0);
-  isr_remove(r.get(), 1);
   EXPECT_EQ(isr_tidclose(r.get()), 0);
-  EXPECT_EQ(r->fast, 1);
-  EXPECT_EQ(r.text(), "e (2)\n");
+  ASSERT_EQ(isr_reportx(r.get(), ids, 2), 0);  // a closed stream takes no line
+  isr_remove(r.get(), 1);
+  EXPECT_EQ(r.text(), "e (2)\ne (2)\n");
   FILE* f = std::fopen(path, "r");
   ASSERT_TRUE(f);
   EXPECT_EQ(FileText(f).next(), "1 3\n");
@@ -621,7 +595,6 @@ TEST(ReportRule, ResetClearsTheCounts) {
   EXPECT_EQ(psp_getfrq(r->pspec, 3, 4), 0u);
   // The current pattern and the output stay.
   EXPECT_EQ(r->cnt, 3);
-  EXPECT_EQ(r->iset - r->pexs, 1);
   r.text();
   ASSERT_EQ(isr_report(r.get()), 0);
   EXPECT_EQ(r.text(), "a b c d (4)\na b c (4)\n");

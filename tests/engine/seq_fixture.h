@@ -7,7 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,8 @@
 #include "data/train.h"
 #include "engine/report.h"
 #include "engine/velspar.h"
+#include "file_text.h"
+#include "pattern_lines.h"
 
 struct SeqRun {
   int target;   // pattern kind | subtype
@@ -68,9 +69,7 @@ class SeqData {
     res.repcnt = r->repcnt;
     res.depth = r->cnt;
     isr_flush(r);
-    std::fflush(out);
-    std::rewind(out);
-    for (int c; (c = std::fgetc(out)) != EOF;) res.lines += char(c);
+    res.lines = stream_text(out);
     return res;
   }
 
@@ -82,9 +81,7 @@ class SeqData {
 // The lines sorted, so that runs that write the same patterns in another
 // order compare equal.
 inline std::string sorted_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::string> lines = split_lines(text);
   std::sort(lines.begin(), lines.end());
   std::string s;
   for (const auto& line : lines) s += line + "\n";

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "file_text.h"
 #include "foundation/outfile.h"
 
 namespace {
@@ -29,15 +30,6 @@ std::set<std::string> listing(const std::string& dir) {
     closedir(d);
   }
   return names;
-}
-
-std::string slurp(const std::string& path) {
-  std::string s;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
-    std::fclose(f);
-  }
-  return s;
 }
 
 void put(const std::string& path, const char* text) {
@@ -59,13 +51,13 @@ TEST(OutFile, TargetsChangeOnlyOnCommit) {
   std::fputs("new b\n", fb);
   EXPECT_EQ(std::fclose(fa), 0);
   EXPECT_EQ(std::fclose(fb), 0);
-  EXPECT_EQ(slurp(a), "old a\n");  // closing is not committing
+  EXPECT_EQ(file_text(a), "old a\n");  // closing is not committing
   EXPECT_EQ(listing(dir).size(), 3u);  // a.txt and two temporary files
   const char* failed = nullptr;
   EXPECT_EQ(ofl_commit(&failed), 0);
   EXPECT_EQ(failed, nullptr);
-  EXPECT_EQ(slurp(a), "new a\n");
-  EXPECT_EQ(slurp(b), "new b\n");
+  EXPECT_EQ(file_text(a), "new a\n");
+  EXPECT_EQ(file_text(b), "new b\n");
   EXPECT_EQ(listing(dir), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
@@ -77,7 +69,7 @@ TEST(OutFile, DiscardAndAFailedRenameLeaveTheTargets) {
   ASSERT_NE(fa, nullptr);
   std::fclose(fa);
   ofl_discard();
-  EXPECT_EQ(slurp(a), "old a\n");
+  EXPECT_EQ(file_text(a), "old a\n");
   EXPECT_EQ(listing(dir), (std::set<std::string>{"a.txt"}));
 
   // b becomes a folder before the commit: its rename fails, and c, opened

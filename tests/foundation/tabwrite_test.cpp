@@ -6,18 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include "file_text.h"
 #include "foundation/tabwrite.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::string s;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
-    std::fclose(f);
-  }
-  return s;
-}
 
 TEST(TabWrite, MissingNameMeansNoOutput) {
   TabWrite* twr = twr_create();
@@ -42,7 +34,7 @@ TEST(TabWrite, FileOutputAndPad) {
   twr_pad(twr, 2);
   std::fputc('b', twr->stream);
   EXPECT_EQ(twr_delete(twr, TwrCloseStream), 0);
-  EXPECT_EQ(slurp(path), "a   ;;b");
+  EXPECT_EQ(file_text(path), "a   ;;b");
   std::remove(path.c_str());
 }
 

@@ -3,7 +3,6 @@
 // model draws, and transactions longer than the item base.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,18 +11,9 @@
 #include "engine/patspec.h"
 #include "spectrum/estimate.h"
 #include "spectrum/random.h"
+#include "spectrum_cells.h"
 
 namespace {
-
-using Cells = std::map<std::pair<int, int>, size_t>;
-
-Cells cells_of(const PatSpec* p) {
-  Cells c;
-  for (int k = std::max(p->minsize, 0); k <= p->cur; ++k)
-    for (int s = p->rows[k].min; s <= p->rows[k].max && p->rows[k].frqs; ++s)
-      if (size_t v = psp_getfrq(p, k, s)) c[{k, s}] = v;
-  return c;
-}
 
 // A bag over the items 0..nitems-1; every item's frq is its number of
 // occurrences, as reading the transactions would make it.

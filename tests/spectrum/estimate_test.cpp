@@ -15,6 +15,7 @@
 #include "data/train.h"
 #include "engine/patspec.h"
 #include "engine/velspar.h"
+#include "spectrum_cells.h"
 
 namespace {
 
@@ -48,16 +49,6 @@ struct Trains {
     set.trns = slots.data();
   }
 };
-
-using Cells = std::map<std::pair<int, int>, size_t>;
-
-Cells cells_of(const PatSpec* p) {
-  Cells c;
-  for (int k = std::max(p->minsize, 0); k <= p->cur; ++k)
-    for (int s = p->rows[k].min; s <= p->rows[k].max && p->rows[k].frqs; ++s)
-      if (size_t v = psp_getfrq(p, k, s)) c[{k, s}] = v;
-  return c;
-}
 
 // The simple model's cells of one size by the Poisson formula: among N
 // possible patterns, occ occurrences, nsur data sets.

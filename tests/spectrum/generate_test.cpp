@@ -11,7 +11,6 @@
 #include <climits>
 #include <cmath>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -25,6 +24,7 @@
 #include "engine/report.h"
 #include "engine/velspar.h"
 #include "foundation/sigint.h"
+#include "spectrum_cells.h"
 
 namespace {
 
@@ -98,18 +98,6 @@ PatSpecPtr generate(TrainSet* src, const Gen& g, RepFn fn = nullptr, void* data 
 PatSpecPtr generate(const Gen& g, RepFn fn = nullptr, void* data = nullptr) {
   Source src;
   return generate(src.set, g, fn, data);
-}
-
-using Cells = std::map<std::pair<int, int>, size_t>;
-
-Cells cells_of(const PatSpec* p) {
-  Cells c;
-  for (int k = std::max(p->minsize, 0); k <= p->cur; ++k) {
-    const PatSpecRow& row = p->rows[k];
-    for (int s = row.min; row.frqs && s <= row.max; ++s)
-      if (size_t v = row.frqs[s - row.min]) c[{k, s}] = v;
-  }
-  return c;
 }
 
 // Everything of a spectrum that a reader can see, counter layout included

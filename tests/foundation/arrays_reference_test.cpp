@@ -302,7 +302,7 @@ std::vector<int> keys_of(const Ref& r) {
 
 // The reference itself reproduces the library's worked examples, so what
 // the comparisons below hold the families to is the intended behaviour.
-TEST(ArraysReview, ReferenceReproducesWorkedExamples) {
+TEST(ArraysAgainstReference, ReferenceReproducesWorkedExamples) {
   const std::vector<int> k4 = {30, 10, 20, 10}, id4 = {0, 1, 2, 3};
   Ref q = ref_over(k4, id4);
   q.qsort(0);
@@ -661,7 +661,7 @@ void check_sort(const Input& in, Sort sort, int dir) {
   }
 }
 
-TEST(ArraysReview, QuicksortMatchesReference) {
+TEST(ArraysAgainstReference, QuicksortMatchesReference) {
   for (const auto& in : inputs(101, 2))
     for (int dir : {0, -1}) {
       check_sort(in, Sort::Quick, dir);
@@ -669,7 +669,7 @@ TEST(ArraysReview, QuicksortMatchesReference) {
     }
 }
 
-TEST(ArraysReview, HeapsortMatchesReference) {
+TEST(ArraysAgainstReference, HeapsortMatchesReference) {
   for (const auto& in : inputs(202, 1))
     for (int dir : {0, -1}) {
       check_sort(in, Sort::Heap, dir);
@@ -677,7 +677,7 @@ TEST(ArraysReview, HeapsortMatchesReference) {
     }
 }
 
-TEST(ArraysReview, QuantileMatchesReference) {
+TEST(ArraysAgainstReference, QuantileMatchesReference) {
   for (const auto& in : inputs(303, 2)) {
     const size_t n = in.keys.size();
     if (n == 0) continue;
@@ -747,7 +747,7 @@ std::vector<double> draw_script(std::mt19937& gen, size_t len) {
   return s;
 }
 
-TEST(ArraysReview, SelectAndShuffleMatchReference) {
+TEST(ArraysAgainstReference, SelectAndShuffleMatchReference) {
   std::mt19937 gen(404);
   for (const auto& in : inputs(405, 1)) {
     const size_t n = in.keys.size();
@@ -823,7 +823,7 @@ TEST(ArraysReview, SelectAndShuffleMatchReference) {
   }
 }
 
-TEST(ArraysReview, SearchesMatchReference) {
+TEST(ArraysAgainstReference, SearchesMatchReference) {
   for (const auto& in : inputs(505, 1)) {
     const size_t n = in.keys.size();
     // Sort the records by key with the reference, then search every key
@@ -886,7 +886,7 @@ TEST(ArraysReview, SearchesMatchReference) {
 std::vector<void*> g_deleted;
 void record_delete(void* p) { g_deleted.push_back(p); }
 
-TEST(ArraysReview, UniqueMatchesReference) {
+TEST(ArraysAgainstReference, UniqueMatchesReference) {
   for (const auto& in : inputs(606, 1)) {
     const size_t n = in.keys.size();
     for (bool sorted : {false, true}) {
@@ -923,7 +923,7 @@ TEST(ArraysReview, UniqueMatchesReference) {
   }
 }
 
-TEST(ArraysReview, MoveMatchesReference) {
+TEST(ArraysAgainstReference, MoveMatchesReference) {
   std::mt19937 gen(707);
   for (size_t trial = 0; trial < 4000; ++trial) {
     const size_t len = (trial % 10 == 0) ? 1000 + gen() % 3000 : gen() % 40;
@@ -958,7 +958,7 @@ TEST(ArraysReview, MoveMatchesReference) {
   }
 }
 
-TEST(ArraysReview, MergeSortMatchesReference) {
+TEST(ArraysAgainstReference, MergeSortMatchesReference) {
   for (const auto& in : inputs(808, 2)) {
     const size_t n = in.keys.size();
     for (int dir : {0, -1}) {
