@@ -20,7 +20,6 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
-#include <vector>
 
 #include "velspar/engine/velspar.h"
 #include "velspar/spectrum/surrogates.h"
