@@ -1,7 +1,7 @@
 // One mining run on the synthetic recording (recording.h), timed as the
 // miner program would do it without an output file, for the mining
-// benchmarks. A Recording's base and trains are the caller's, freed with
-// tns_delete(tns, 1); every run creates and frees its own miner and reporter.
+// benchmarks. A Recording owns its trains and their item base; every run
+// creates and frees its own miner and reporter.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -35,6 +35,7 @@ struct MineTarget {
 };
 
 struct Recording {
+  TrainSetPtr owner;        // the trains and, with them, the item base
   ItemBase* base = nullptr;
   TrainSet* tns = nullptr;
   size_t events = 0;
@@ -44,7 +45,8 @@ struct Recording {
 inline Recording load_recording(const RecordingParams& p) {
   Recording rec;
   rec.base = ib_create(0, 0);
-  rec.tns = tns_create(rec.base);
+  rec.owner.reset(tns_create(rec.base));
+  rec.tns = rec.owner.get();
   if (!rec.base || !rec.tns) std::abort();
   auto trains = make_recording(p);
   for (size_t i = 0; i < trains.size(); ++i) {
@@ -88,20 +90,19 @@ inline std::vector<Regime> regimes() {
 // with a state only the search is timed. Returns the number of patterns, or
 // -1 when mining failed.
 inline long mine_once(Recording& rec, const MineTarget& k, const MineVariant& v, benchmark::State* state) {
-  Miner* m = vsp_create(k.target, 2, INT_MAX, v.variant, v.mode, k.width, k.supp);
-  if (!m || vsp_data(m, rec.tns, 0) != 0) std::abort();
+  const MinerPtr miner(vsp_create(k.target, 2, INT_MAX, v.variant, v.mode, k.width, k.supp));
+  Miner* m = miner.get();
+  if (!m || vsp_data(m, rec.tns, MinerRecodeItems) != 0) std::abort();
   // A general sequence can be longer than the number of trains.
   int room = rec.tns->cnt;
   if (k.target & TargetSequences) room = tns_maxseq(rec.tns, std::fabs(k.width)) + 1;
-  ItemSetReporter* r = isr_createx(rec.base, room);
+  const ItemSetReporterPtr reporter(isr_createx(rec.base, room));
+  ItemSetReporter* r = reporter.get();
   if (!r || vsp_report(m, r) != 0 || isr_open(r, nullptr, nullptr) != 0 || isr_setup(r) != 0) std::abort();
   if (state) state->ResumeTiming();
   int res = vsp_mine(m);
   if (state) state->PauseTiming();
-  long found = res < 0 ? -1 : long(r->repcnt);
-  isr_delete(r, 0);
-  vsp_delete(m, 0);
-  return found;
+  return res < 0 ? -1 : long(r->repcnt);
 }
 
 // The benchmark loop: one timed run per iteration. Sets the counters

@@ -128,7 +128,6 @@ void BM_MineClosed(benchmark::State& state, MineVariant v, Scale s) {
   Recording rec = load_recording(p);
   time_mining(state, rec, k, v);
   state.counters["peak_kB"] = double(run_peak_kb(rec, k, v));
-  tns_delete(rec.tns, 1);
 }
 
 const MineVariant kIndexVariants[] = {
@@ -144,7 +143,6 @@ void BM_IndexClosed(benchmark::State& state, MineVariant v, Regime g, bool refer
   time_mining(state, rec, k, v);
   state.counters["peak_kB"] = double(run_peak_kb(rec, k, v));
   search_set_reference(false);
-  tns_delete(rec.tns, 1);
 }
 
 }  // namespace

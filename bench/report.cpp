@@ -61,7 +61,8 @@ long drive(ItemSetReporter* r, long lines, Report report) {
 }
 
 void run(benchmark::State& state, Road road) {
-  ItemBase* base = ib_create(0, 0);
+  const ItemBasePtr owner(ib_create(0, 0));
+  ItemBase* base = owner.get();
   char name[16];
   for (int i = 0; i < kItems; i++) {
     std::snprintf(name, sizeof name, "neuron%d", i);
@@ -72,7 +73,8 @@ void run(benchmark::State& state, Road road) {
   const std::string tidpath = path + ".tids";
   long bytes = 0, lines = 0;
   for (auto _ : state) {
-    ItemSetReporter* r = isr_createx(base, 0);
+    const ItemSetReporterPtr reporter(isr_createx(base, 0));
+    ItemSetReporter* r = reporter.get();
     r->supps[0] = 1;
     r->wgts[0] = 1.0;
     if (road == Road::General) {
@@ -92,7 +94,6 @@ void run(benchmark::State& state, Road road) {
       lines += drive(r, kLines, [](ItemSetReporter* rep) { return isr_report(rep); });
     isr_close(r);
     isr_tidclose(r);
-    isr_delete(r, 0);
     for (const std::string* p : {&path, &tidpath}) {
       FILE* f = std::fopen(p->c_str(), "rb");
       if (!f) continue;
@@ -103,7 +104,6 @@ void run(benchmark::State& state, Road road) {
   }
   std::remove(path.c_str());
   std::remove(tidpath.c_str());
-  ib_delete(base);
   if (bytes > 0) state.SetBytesProcessed(bytes);
   state.SetItemsProcessed(lines);
 }

@@ -38,7 +38,6 @@ const Kind kKinds[] = {
 void BM_MineClosed(benchmark::State& state, Kind k, MineVariant v) {
   Recording rec = load_recording(RecordingParams{});
   time_mining(state, rec, k.target, v);
-  tns_delete(rec.tns, 1);
 }
 
 void BM_IndexClosed(benchmark::State& state, int kind, MineVariant v, Regime g, bool reference) {
@@ -47,7 +46,6 @@ void BM_IndexClosed(benchmark::State& state, int kind, MineVariant v, Regime g, 
   search_set_reference(reference);
   time_mining(state, rec, k, v);
   search_set_reference(false);
-  tns_delete(rec.tns, 1);
 }
 
 }  // namespace

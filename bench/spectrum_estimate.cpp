@@ -47,9 +47,8 @@ struct Trains {
 void run(benchmark::State& state, int target, double disp) {
   Trains t(int(state.range(0)));
   for (auto _ : state) {
-    PatSpec* p = vsp_estpsp(&t.set, target, 2, 100000, 1000, 1000, 0.003, 2, disp, 1);
-    benchmark::DoNotOptimize(p);
-    psp_delete(p);
+    const PatSpecPtr p(vsp_estpsp(&t.set, target, 2, 100000, 1000, 1000, 0.003, 2, disp, 1));
+    benchmark::DoNotOptimize(p.get());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(t.set.total));
 }

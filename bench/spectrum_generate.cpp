@@ -38,9 +38,9 @@ struct Recording {
       Train* t = trn_create(int(i), trains[i].data(), int(trains[i].size()));
       if (!t || tns_add(tns, t) != 0) std::abort();
     }
-    tns_sort(tns, 1);
+    tns_sort(tns, TnsAscending);
   }
-  ~Recording() { tns_delete(tns, 1); }
+  ~Recording() { tns_delete(tns, TnsDeleteBase); }
 };
 
 const Recording& recording() {
@@ -56,20 +56,20 @@ void Generate(benchmark::State& state) {
   double seconds = 0;  // wall-clock time of the generations alone
   for (auto _ : state) {
     state.PauseTiming();
-    TrainSet* src = tns_clone(recording().tns);
+    TrainSetPtr src(tns_clone(recording().tns), TrainSetDeleter{TnsKeepBase});
     if (!src) std::abort();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    PatSpec* psp = vsp_genpsp(src, TargetClosed, 2, INT_MAX, VariantRepository,
+    PatSpecPtr psp(vsp_genpsp(src.get(), TargetClosed, 2, INT_MAX, VariantRepository,
                               MinerPrunePex | MinerSortTrains, 0.003, 3, -INFINITY, INFINITY,
                               0.005, 0.03, kSurrogates, SurDither, DensityRect, 1, workers,
-                              nullptr, nullptr);
+                              nullptr, nullptr));
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!psp) std::abort();
     sigs = psp->sigcnt;
     state.PauseTiming();
-    psp_delete(psp);
-    tns_delete(src, 0);
+    psp.reset();
+    src.reset();
     state.ResumeTiming();
   }
   const double per_generation = seconds / double(state.iterations());

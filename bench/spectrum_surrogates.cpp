@@ -15,34 +15,30 @@ namespace {
 constexpr int kTrains = 100, kEvents = 2000;
 constexpr double kRange = 100.0;
 
-TrainSet* recording() {
-  TrainSet* set = tns_create(nullptr);
-  Rng* rng = rng_create(1);
+TrainSetPtr recording() {
+  TrainSetPtr set(tns_create(nullptr));
+  RngPtr rng(rng_create(1));
   std::vector<double> evts(kEvents);
   for (int i = 0; i < kTrains; ++i) {
-    for (double& t : evts) t = rng_dbl(rng) * kRange;
+    for (double& t : evts) t = rng_dbl(rng.get()) * kRange;
     dbl_qsort(evts.data(), evts.size(), 0);
-    tns_add(set, trn_create(i, evts.data(), kEvents));
+    tns_add(set.get(), trn_create(i, evts.data(), kEvents));
   }
-  rng_delete(rng);
   return set;
 }
 
 void BM_Generator(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
   const double blk = 0.005;  // a few events per block
-  TrainSet* src = recording();
-  if (method == SurKernest) tns_points(src);
-  Rng* rng = rng_createx(7, DensityRect, 0.005);
-  TrainSet* buf = tns_clone(src);
+  const TrainSetPtr src = recording();
+  if (method == SurKernest) tns_points(src.get());
+  const RngPtr rng(rng_createx(7, DensityRect, 0.005));
+  const TrainSetPtr buf(tns_clone(src.get()), TrainSetDeleter{TnsKeepBase});
   for (auto _ : state) {
-    TrainSet* out = sur_tab[method](src, rng, buf, 0.0, kRange, blk);
+    TrainSet* out = sur_tab[method](src.get(), rng.get(), buf.get(), 0.0, kRange, blk);
     benchmark::DoNotOptimize(out);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(src->total));
-  tns_delete(buf, 0);
-  rng_delete(rng);
-  tns_delete(src, 1);
 }
 
 BENCHMARK(BM_Generator)

@@ -27,8 +27,9 @@ double seconds_since(Clock::time_point t0) {
 
 // A bag of n random transactions of 0 to maxlen distinct items below k,
 // sorted ascending, over an item base of max(k, pad) items.
-TransactionBag* random_bag(int n, int k, int maxlen, int pad, uint32_t seed) {
-  TransactionBag* bag = tbg_create(nullptr);
+TransactionBagPtr random_bag(int n, int k, int maxlen, int pad, uint32_t seed) {
+  TransactionBagPtr owner(tbg_create(nullptr), TransactionBagDeleter{TbgDeleteBase});
+  TransactionBag* bag = owner.get();
   char name[16];
   for (int i = 0; i < std::max(k, pad); ++i) {
     std::snprintf(name, sizeof name, "i%d", i);
@@ -44,7 +45,7 @@ TransactionBag* random_bag(int n, int k, int maxlen, int pad, uint32_t seed) {
     t.erase(std::unique(t.begin(), t.end()), t.end());
     tbg_add(bag, ta_create(t.data(), int(t.size()), wgt(gen)));
   }
-  return bag;
+  return owner;
 }
 
 constexpr int kSortCount = 1'000'000;
@@ -52,7 +53,8 @@ constexpr int kSortCount = 1'000'000;
 void BM_tbg_sort(benchmark::State& state) {
   const int items = int(state.range(0));
   const bool merge = state.range(1) != 0;
-  TransactionBag* bag = random_bag(kSortCount, items, 10, merge ? kSortCount : 0, 2024);
+  const TransactionBagPtr owner = random_bag(kSortCount, items, 10, merge ? kSortCount : 0, 2024);
+  TransactionBag* bag = owner.get();
   const std::vector<void*> input(bag->tracts, bag->tracts + bag->cnt);
   std::vector<void*> ref;
   double t_ours = 0, t_theirs = 0;
@@ -86,7 +88,6 @@ void BM_tbg_sort(benchmark::State& state) {
   const double iters = double(state.iterations());
   state.counters["stable_sort_ms"] = t_theirs / iters * 1e3;
   state.counters["ratio"] = t_ours / t_theirs;
-  tbg_delete(bag, 1);
 }
 // Arguments: number of items, merge path (0: bucket path).
 BENCHMARK(BM_tbg_sort)
@@ -99,7 +100,8 @@ BENCHMARK(BM_tbg_sort)
 
 void BM_tbg_ipwgt(benchmark::State& state) {
   const int mode = int(state.range(0));
-  TransactionBag* bag = random_bag(100'000, 1000, 10, 0, 7);
+  const TransactionBagPtr owner = random_bag(100'000, 1000, 10, 0, 7);
+  TransactionBag* bag = owner.get();
   tbg_sortsz(bag, 1, 0);
   std::vector<int> wgts;
   for (int i = 0; i < bag->cnt; ++i) wgts.push_back(static_cast<Transaction*>(bag->tracts[i])->wgt);
@@ -111,7 +113,6 @@ void BM_tbg_ipwgt(benchmark::State& state) {
   }
   state.counters["time_per_transaction"] = benchmark::Counter(
       double(bag->cnt), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  tbg_delete(bag, 1);
 }
 BENCHMARK(BM_tbg_ipwgt)
     ->Arg(0)
@@ -123,7 +124,8 @@ BENCHMARK(BM_tbg_ipwgt)
 void BM_bag_memory(benchmark::State& state) {
   for (auto _ : state) {
     const size_t before = mallinfo2().uordblks;
-    TransactionBag* bag = tbg_create(nullptr);
+    const TransactionBagPtr owner(tbg_create(nullptr), TransactionBagDeleter{TbgDeleteBase});
+    TransactionBag* bag = owner.get();
     std::mt19937 gen(3);
     std::uniform_int_distribution<int> len(1, 9);
     std::vector<int> t(9);
@@ -136,7 +138,6 @@ void BM_bag_memory(benchmark::State& state) {
     state.counters["bytes_per_slot"] = double(bytes) / double(bag->extent);
     state.counters["bytes_per_transaction"] = double(bytes) / double(bag->cnt);
     state.counters["slots_per_transaction"] = double(bag->extent) / double(bag->cnt);
-    tbg_delete(bag, 1);
   }
 }
 BENCHMARK(BM_bag_memory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -88,7 +88,8 @@ void read_file(benchmark::State& state, const TrainFile& file) {
     state.SkipWithError("cannot write the train file");
     return;
   }
-  TabRead* trd = trd_create();
+  const TabReadPtr reader(trd_create());
+  TabRead* trd = reader.get();
   size_t fields = 0;
   for (auto _ : state) {
     if (trd_open(trd, nullptr, file.path.c_str()) != 0) {
@@ -105,7 +106,6 @@ void read_file(benchmark::State& state, const TrainFile& file) {
     if (r == TrdError) state.SkipWithError("read error");
     trd_close(trd);
   }
-  trd_delete(trd, 1);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
   state.counters["fields"] = benchmark::Counter(static_cast<double>(fields), benchmark::Counter::kIsRate);
 }

@@ -80,16 +80,14 @@ void read_trains(benchmark::State& state, int mode, bool reference) {
   tns_reftimes = reference;
   size_t events = 0;
   for (auto _ : state) {
-    TabRead* trd = trd_create();
-    TrainSet* set = tns_create(nullptr);
-    if (trd_open(trd, nullptr, f.path.c_str()) != 0 || tns_read(set, trd, mode) < 0) {
+    const TabReadPtr trd(trd_create());
+    const TrainSetPtr set(tns_create(nullptr));
+    if (trd_open(trd.get(), nullptr, f.path.c_str()) != 0 || tns_read(set.get(), trd.get(), mode) < 0) {
       state.SkipWithError("reading failed");
       break;
     }
     events = set->total;
     benchmark::DoNotOptimize(set->trns);
-    trd_delete(trd, 1);
-    tns_delete(set, 1);
   }
   tns_reftimes = false;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.bytes);

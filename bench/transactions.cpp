@@ -90,13 +90,14 @@ void read_transactions(benchmark::State& state, const TaFile& file, bool item_we
     state.SkipWithError("cannot write the transaction file");
     return;
   }
-  TabRead* trd = trd_create();
+  const TabReadPtr reader(trd_create());
+  TabRead* trd = reader.get();
   set_classes(trd);
-  ItemBase* base = nullptr;
+  ItemBasePtr owner;
   for (auto _ : state) {
     state.PauseTiming();
-    ib_delete(base);
-    base = ib_create(item_weights ? IbWeights : 0, 0);
+    owner.reset(ib_create(item_weights ? IbWeights : 0, 0));
+    ItemBase* base = owner.get();
     state.ResumeTiming();
     if (trd_open(trd, nullptr, file.path.c_str()) != 0) {
       state.SkipWithError("cannot open the transaction file");
@@ -108,8 +109,6 @@ void read_transactions(benchmark::State& state, const TaFile& file, bool item_we
     if (r < 0 || records != file.records) state.SkipWithError("the file did not read back");
     trd_close(trd);
   }
-  ib_delete(base);
-  trd_delete(trd, 1);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
   state.counters["transactions"] = benchmark::Counter(
       static_cast<double>(file.records), benchmark::Counter::kIsIterationInvariantRate);
@@ -121,7 +120,8 @@ void read_fields(benchmark::State& state, const TaFile& file) {
     state.SkipWithError("cannot write the transaction file");
     return;
   }
-  TabRead* trd = trd_create();
+  const TabReadPtr reader(trd_create());
+  TabRead* trd = reader.get();
   set_classes(trd);
   for (auto _ : state) {
     if (trd_open(trd, nullptr, file.path.c_str()) != 0) {
@@ -133,7 +133,6 @@ void read_fields(benchmark::State& state, const TaFile& file) {
     benchmark::DoNotOptimize(chars);
     trd_close(trd);
   }
-  trd_delete(trd, 1);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
   state.counters["transactions"] = benchmark::Counter(
       static_cast<double>(file.records), benchmark::Counter::kIsIterationInvariantRate);

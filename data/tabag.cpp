@@ -191,7 +191,7 @@ TransactionBag* tbg_clone(const TransactionBag* bag) {
   const size_t n = static_cast<size_t>(bag->cnt);
   c->tracts = static_cast<void**>(std::malloc(std::max<size_t>(n, 1) * sizeof(void*)));
   if (!c->tracts) {
-    tbg_delete(c, 0);
+    tbg_delete(c, TbgKeepBase);
     return nullptr;
   }
   c->size = bag->cnt;
@@ -205,7 +205,7 @@ TransactionBag* tbg_clone(const TransactionBag* bag) {
     void* t = w ? std::malloc(sizeof(WeightedTransaction) + slots * sizeof(WeightedItem))
                 : std::malloc(sizeof(Transaction) + slots * sizeof(int));
     if (!t) {
-      tbg_delete(c, 0);
+      tbg_delete(c, TbgKeepBase);
       return nullptr;
     }
     auto* h = static_cast<Transaction*>(t);

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "velspar/data/tract.h"
 #include "velspar/data/transaction.h"
@@ -51,9 +52,21 @@ constexpr int TbgPackedMask = 0x1f;
 // which the bag then owns only if tbg_delete is told to free it. Null when
 // memory is short.
 TransactionBag* tbg_create(ItemBase* base);
+// The base flag of tbg_delete.
+inline constexpr int TbgKeepBase = 0;    // the item base stays with its owner
+inline constexpr int TbgDeleteBase = 1;  // the item base goes with the bag
+
 // Frees the work block, every transaction, the arrays and, with delbase != 0,
 // the item base; then the bag. A null bag is ignored.
 void tbg_delete(TransactionBag* bag, int delbase);
+
+// Owns a TransactionBag through std::unique_ptr: deletes it keeping its item
+// base, unless the deleter is made with TbgDeleteBase.
+struct TransactionBagDeleter {
+  int flag = TbgKeepBase;
+  void operator()(TransactionBag* p) const { tbg_delete(p, flag); }
+};
+using TransactionBagPtr = std::unique_ptr<TransactionBag, TransactionBagDeleter>;
 // Copies weight and entries of every source transaction into the
 // destination's transaction at the same index (which must be as large);
 // dst takes the source's mode. Returns dst.

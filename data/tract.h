@@ -22,6 +22,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <memory>
 
 #include "velspar/foundation/symtab.h"
 
@@ -128,6 +129,12 @@ ItemBase* ib_create(int mode, int size, SymHashFunc hash = nullptr, SymCmpFunc c
                     void* data = nullptr, ObjDelFunc delfn = nullptr);
 // Frees the buffer, every item with its name, and the record.
 void ib_delete(ItemBase* base);
+
+// Owns a ItemBase through std::unique_ptr: deletes it.
+struct ItemBaseDeleter {
+  void operator()(ItemBase* p) const { ib_delete(p); }
+};
+using ItemBasePtr = std::unique_ptr<ItemBase, ItemBaseDeleter>;
 
 // Adds an item with the default appearance and penalty. Its identifier, -1
 // when memory is short, -2 when the name exists (nothing changes then).

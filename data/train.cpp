@@ -165,7 +165,7 @@ TrainSet* clone(const TrainSet* src) {
   if (src->cnt > 0) {
     set->trns = static_cast<Train**>(std::calloc(static_cast<size_t>(src->cnt), sizeof(Train*)));
     if (!set->trns) {
-      tns_delete(set, 0);
+      tns_delete(set, TnsKeepBase);
       return nullptr;
     }
     set->cnt = set->size = src->cnt;
@@ -175,7 +175,7 @@ TrainSet* clone(const TrainSet* src) {
     if (!s) continue;
     Train* t = trn_create(s->item, nullptr, s->cnt);
     if (!t) {
-      tns_delete(set, 0);
+      tns_delete(set, TnsKeepBase);
       return nullptr;
     }
     t->evts[t->size] = kInf;  // a generator may fill it up to the capacity

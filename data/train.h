@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 struct TabRead;
 struct ItemBase;
@@ -81,6 +82,12 @@ constexpr size_t trn_bytes(int n) {
 Train* trn_create(int item, const double* evts, int n);
 // Frees a train made by trn_create, trn_resize or trn_clone.
 void trn_delete(Train* train);
+
+// Owns a Train through std::unique_ptr: deletes it.
+struct TrainDeleter {
+  void operator()(Train* p) const { trn_delete(p); }
+};
+using TrainPtr = std::unique_ptr<Train, TrainDeleter>;
 // The train with capacity n: the same train if unchanged, else reallocated
 // (null on failure, the old train then still valid). A capacity below cnt
 // cuts the events to it.
@@ -103,9 +110,21 @@ int trn_cmpsz(const void* a, const void* b, void* data);
 // An empty set over base; without a base one is made with ib_create(0, 0).
 // Null when memory is short (a base made here is then freed).
 TrainSet* tns_create(ItemBase* base);
+// The base flag of tns_delete.
+inline constexpr int TnsKeepBase = 0;    // the item base stays with its owner
+inline constexpr int TnsDeleteBase = 1;  // the item base goes with the set
+
 // Frees the caches, every train, the slot array and the record; with a
 // nonzero flag also the item base.
 void tns_delete(TrainSet* set, int flag);
+
+// Owns a TrainSet through std::unique_ptr: deletes it with its item base,
+// unless the deleter is made with TnsKeepBase.
+struct TrainSetDeleter {
+  int flag = TnsDeleteBase;
+  void operator()(TrainSet* p) const { tns_delete(p, flag); }
+};
+using TrainSetPtr = std::unique_ptr<TrainSet, TrainSetDeleter>;
 // An empty structure copy: same base, max, total and slots; every train of
 // the source has a counterpart with room for its events and no event.
 // Null when memory is short.
@@ -129,6 +148,13 @@ int tns_maxseq(TrainSet* set, double w);
 // the slot holds a train (the train then stays with the caller). On success
 // the set owns the train.
 int tns_add(TrainSet* set, Train* train);
+// Directions of tns_sort and tns_recode.
+inline constexpr int TnsAscending = 1;
+inline constexpr int TnsDescending = -1;
+inline constexpr int TnsRecodeAscending = 1;    // by ascending event count
+inline constexpr int TnsRecodeKeepOrder = 0;    // the items keep their order
+inline constexpr int TnsRecodeDescending = -1;  // by descending event count
+
 // Sorts the events of every train, ascending for dir >= 0, else descending.
 void tns_sort(TrainSet* set, int dir);
 // Keeps in every train only the events t with begin <= t <= end.

@@ -10,6 +10,8 @@
 // TransactionEnd.
 #pragma once
 
+#include <memory>
+
 #include "velspar/data/tract.h"
 
 // A new transaction of the n items with weight wgt, mark 0 and the end
@@ -17,6 +19,12 @@
 Transaction* ta_create(const int* items, int n, int wgt);
 // Frees a transaction made here (or any transaction malloc'd as one block).
 void ta_delete(Transaction* t);
+
+// Owns a Transaction through std::unique_ptr: deletes it.
+struct TransactionDeleter {
+  void operator()(Transaction* p) const { ta_delete(p); }
+};
+using TransactionPtr = std::unique_ptr<Transaction, TransactionDeleter>;
 // A new transaction with t's weight, size and items, mark 0; null when
 // memory is short.
 Transaction* ta_clone(const Transaction* t);

@@ -10,6 +10,8 @@
 // transactions are never packed.
 #pragma once
 
+#include <memory>
+
 #include "velspar/data/tract.h"
 
 // ---- pair lists ----
@@ -39,6 +41,12 @@ int wi_unique(WeightedItem* a, int n);
 WeightedTransaction* wta_create(int n, int wgt);
 // Frees a weighted transaction made here.
 void wta_delete(WeightedTransaction* t);
+
+// Owns a WeightedTransaction through std::unique_ptr: deletes it.
+struct WeightedTransactionDeleter {
+  void operator()(WeightedTransaction* p) const { wta_delete(p); }
+};
+using WeightedTransactionPtr = std::unique_ptr<WeightedTransaction, WeightedTransactionDeleter>;
 // Writes the pair into slot size and counts it; the caller adds no more
 // pairs than the room.
 void wta_add(WeightedTransaction* t, int id, float wgt);

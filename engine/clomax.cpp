@@ -175,7 +175,7 @@ ClomaxTree* project(ClomaxTree* dst, ClomaxTree* src, int x, bool filtered,
   }
   if (!ok) {
     if (created) {
-      cmt_delete(dst, 1);
+      cmt_delete(dst, CmtDeleteMemSys);
     } else {
       cmt_clear(dst);
     }
@@ -210,7 +210,7 @@ ClomaxTree* cmt_create(MemSys* mem, int dir, int cnt) {
 }
 
 void cmt_clear(ClomaxTree* tree) {
-  ms_clear(tree->mem, 0);
+  ms_clear(tree->mem, MsKeepBlocks);
   tree->root.max = 0;
   tree->root.children = nullptr;
   tree->item = tree->supp = -2;
@@ -221,7 +221,7 @@ void cmt_delete(ClomaxTree* tree, int del) {
   if (del > 0) {
     ms_delete(tree->mem);
   } else if (del == 0) {
-    ms_clear(tree->mem, 1);
+    ms_clear(tree->mem, MsShrinkBlocks);
   }
   tree_free(tree);
 }
@@ -298,7 +298,8 @@ ClomaxRepo* cm_create(int dir, int cnt) {
 
 void cm_delete(ClomaxRepo* repo) {
   if (!repo) return;
-  for (int d = 0; d <= repo->cnt && repo->levels[d]; d++) cmt_delete(repo->levels[d], 1);
+  for (int d = 0; d <= repo->cnt && repo->levels[d]; d++)
+    cmt_delete(repo->levels[d], CmtDeleteMemSys);
   delete[] repo->levels;
   delete repo;
 }

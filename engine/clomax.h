@@ -27,6 +27,8 @@
 // extensions at each depth in that direction; item codes are 0..cnt-1.
 #pragma once
 
+#include <memory>
+
 struct MemSys;
 
 struct ClomaxNode {
@@ -61,6 +63,12 @@ ClomaxRepo* cm_create(int dir, int cnt);
 // Frees the repository with all its trees and their node allocators.
 void cm_delete(ClomaxRepo* repo);
 
+// Owns a ClomaxRepo through std::unique_ptr: deletes it.
+struct ClomaxRepoDeleter {
+  void operator()(ClomaxRepo* p) const { cm_delete(p); }
+};
+using ClomaxRepoPtr = std::unique_ptr<ClomaxRepo, ClomaxRepoDeleter>;
+
 // Extends the current set by item unless a stored superset of the extended
 // set has support >= supp: 1 extended, 0 vetoed, -1 memory short.
 int cm_add(ClomaxRepo* repo, int item, int supp);
@@ -93,9 +101,22 @@ ClomaxTree* cmt_create(MemSys* mem, int dir, int cnt);
 // Releases all nodes at once; the tree is then cleared (item and supp -2).
 void cmt_clear(ClomaxTree* tree);
 
+// What cmt_delete does with the tree's allocator.
+inline constexpr int CmtDeleteMemSys = 1;   // deleted with the tree
+inline constexpr int CmtReleaseMemSys = 0;  // its objects released, one block kept
+inline constexpr int CmtKeepMemSys = -1;    // left alone, for its owner
+
 // Frees the tree. del > 0 deletes its allocator, del = 0 releases all its
 // objects and all its blocks but one, del < 0 leaves the allocator alone.
 void cmt_delete(ClomaxTree* tree, int del);
+
+// Owns a ClomaxTree through std::unique_ptr: deletes it with its allocator,
+// unless the deleter is made with another flag of cmt_delete.
+struct ClomaxTreeDeleter {
+  int flag = CmtDeleteMemSys;
+  void operator()(ClomaxTree* p) const { cmt_delete(p, flag); }
+};
+using ClomaxTreePtr = std::unique_ptr<ClomaxTree, ClomaxTreeDeleter>;
 
 // Adds the set items[0..n-1] (in the tree direction) with support supp as a
 // path from the root. 0, or -1 memory short (a partial path remains, with

@@ -233,7 +233,7 @@ SeqTree* cms_createx(MemSys* mem, int cnt, int target, int dir) {
 }
 
 void cms_clear(SeqTree* t) {
-  ms_clear(t->mem, 0);
+  ms_clear(t->mem, MsKeepBlocks);
   reset(t);
 }
 
@@ -241,7 +241,7 @@ void cms_delete(SeqTree* t, int flag) {
   if (flag > 0)
     ms_delete(t->mem);
   else if (flag == 0)
-    ms_clear(t->mem, 0);
+    ms_clear(t->mem, MsKeepBlocks);
   std::free(t);
 }
 
@@ -286,7 +286,7 @@ SeqTree* cms_project(SeqTree* dst, const SeqTree* src, int item) {
   dst->root.supp = 0;
   bool ok = src->dir < 0 ? project<-1>(dst, src, item) : project<+1>(dst, src, item);
   if (ok) return dst;
-  if (made) cms_delete(dst, 1);
+  if (made) cms_delete(dst, CmsDeleteMemSys);
   return nullptr;
 }
 
@@ -311,7 +311,7 @@ SeqTreeChain* cmx_create(int cnt, int maxlev, int target, int dir) {
 }
 
 void cmx_delete(SeqTreeChain* c) {
-  for (int k = 0; k < c->size && c->levels[k]; ++k) cms_delete(c->levels[k], 1);
+  for (int k = 0; k < c->size && c->levels[k]; ++k) cms_delete(c->levels[k], CmsDeleteMemSys);
   delete[] c->levels;
   delete c;
 }

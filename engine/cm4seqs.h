@@ -28,6 +28,8 @@
 // as at the first none, and a level beyond the last slot is refused.
 #pragma once
 
+#include <memory>
+
 struct MemSys;
 struct ItemSetReporter;
 
@@ -70,9 +72,22 @@ SeqTree* cms_createx(MemSys* mem, int cnt, int target, int dir);
 // Releases all nodes (keeping the MemSys blocks) and empties the tree.
 void cms_clear(SeqTree* t);
 
+// What cms_delete does with the tree's MemSys.
+inline constexpr int CmsDeleteMemSys = 1;   // deleted with the tree
+inline constexpr int CmsReleaseMemSys = 0;  // its objects released, its blocks kept
+inline constexpr int CmsKeepMemSys = -1;    // left alone, for its owner
+
 // Frees the tree. flag > 0 also deletes its MemSys, flag 0 releases all the
 // MemSys objects keeping its blocks, flag < 0 leaves the MemSys alone.
 void cms_delete(SeqTree* t, int flag);
+
+// Owns a SeqTree through std::unique_ptr: deletes it with its MemSys, unless
+// the deleter is made with another flag of cms_delete.
+struct SeqTreeDeleter {
+  int flag = CmsDeleteMemSys;
+  void operator()(SeqTree* p) const { cms_delete(p, flag); }
+};
+using SeqTreePtr = std::unique_ptr<SeqTree, SeqTreeDeleter>;
 
 // Stores items[0..n-1] with support supp as a path, raising the supports and
 // lengths along it. 0, or -1 when memory is short (the nodes linked so far
@@ -116,6 +131,12 @@ SeqTreeChain* cmx_create(int cnt, int maxlev, int target, int dir);
 
 // Frees every tree of the chain with its MemSys, then the chain.
 void cmx_delete(SeqTreeChain* c);
+
+// Owns a SeqTreeChain through std::unique_ptr: deletes it.
+struct SeqTreeChainDeleter {
+  void operator()(SeqTreeChain* p) const { cmx_delete(p); }
+};
+using SeqTreeChainPtr = std::unique_ptr<SeqTreeChain, SeqTreeChainDeleter>;
 
 // The root support of the deepest level in use: the largest support of a
 // stored pattern that contains the current pattern; 0 when none does.

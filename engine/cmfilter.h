@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 struct ItemSetReporter;
 
@@ -42,6 +43,12 @@ PatternFilter* cmf_create(size_t blksize);
 
 // Frees all blocks and the filter.
 void cmf_delete(PatternFilter* f);
+
+// Owns a PatternFilter through std::unique_ptr: deletes it.
+struct PatternFilterDeleter {
+  void operator()(PatternFilter* p) const { cmf_delete(p); }
+};
+using PatternFilterPtr = std::unique_ptr<PatternFilter, PatternFilterDeleter>;
 
 // Stores the pattern items[0..n-1] with support supp. 0, or -1 when memory
 // is short (nothing is then stored).

@@ -244,8 +244,9 @@ int rec_filter(Miner* m, ProjFrame* frame, int k, int npex, int nexc, int ncands
     room.ncands = static_cast<size_t>(ncands) - 1;
     room.nexcl = static_cast<size_t>(nexc) + ncands + npex;
     LevelCut cut;
-    ProjFrame* child = child_create(m, frame, room, size_t(k) + 1 + ncands + nexc, &cut);
-    if (!child) return -1;
+    ProjFramePtr owned(child_create(m, frame, room, size_t(k) + 1 + ncands + nexc, &cut));
+    if (!owned) return -1;
+    ProjFrame* child = owned.get();
     int g = (m->mode & MinerPrunePex) ? s : INT_MAX;
     if (ncands > 4 && (m->mode & MinerSortTrains)) sort_by_count_desc(frame->cands, ncands);
     double w = std::fabs(m->width);
@@ -260,22 +261,15 @@ int rec_filter(Miner* m, ProjFrame* frame, int k, int npex, int nexc, int ncands
       }
       if (t > e) e = t;
       int r = isr_addnc(rep, cand->item, t);
-      if (r < 0) {
-        frame_delete(child);
-        return r;
-      }
+      if (r < 0) return r;
       int nx = reduce(m, child, &cut, child->excl, frame->excl, j, &cursor);
       int nc = reduce(m, child, &cut, child->cands, frame->cands, i, &cursor);
       set_memsize(child, &cut, cursor);
       r = rec_filter(m, child, k + 1, npex, nx, nc, t);
       isr_remove(rep, 1);
-      if (r < 0) {
-        frame_delete(child);
-        return r;
-      }
+      if (r < 0) return r;
       frame->excl[j++] = cand;
     }
-    frame_delete(child);
   }
   m->xstack = frame->excl;
   if (npex > 0) {
@@ -295,8 +289,9 @@ int rec_cmrepo(Miner* m, ProjFrame* frame, int k, int ncands) {
   room.ntrains = static_cast<size_t>(k) + 2;
   room.ncands = static_cast<size_t>(ncands) - 1;
   LevelCut cut;
-  ProjFrame* child = child_create(m, frame, room, size_t(k) + 1 + ncands, &cut);
-  if (!child) return -1;
+  ProjFramePtr owned(child_create(m, frame, room, size_t(k) + 1 + ncands, &cut));
+  if (!owned) return -1;
+  ProjFrame* child = owned.get();
   double w = std::fabs(m->width);
   int r = 0;
   // Candidates are tried from the last and a child only gets the earlier
@@ -318,21 +313,14 @@ int rec_cmrepo(Miner* m, ProjFrame* frame, int k, int ncands) {
     isr_remove(rep, 1);
     if (r < 0) break;
   }
-  frame_delete(child);
   return r;
-}
-
-// Resets the miner's work pointers: they belong to one call of vsp_mine.
-void clear_work(Miner* m) {
-  m->iters = nullptr;
-  m->pex = nullptr;
-  m->xstack = nullptr;
 }
 
 }  // namespace
 
 int vsp_basic(Miner* m) {
   if (nothing_to_mine(m)) return 0;
+  SearchScope scope(m);
   size_t n = static_cast<size_t>(m->tns->cnt);
   // candidates | current set (at least n) | pex | xstack | iters
   auto** block = static_cast<Train**>(std::malloc(5 * n * sizeof(Train*)));
@@ -346,12 +334,12 @@ int vsp_basic(Miner* m) {
   sort_by_count_desc(cands, nc);
   int r = nc > 0 ? rec_basic(m, cands + nc, 0, 0, 0, cands, nc, INT_MAX) : 0;
   std::free(block);
-  clear_work(m);
   return r < 0 ? r : 0;
 }
 
 int vsp_filter(Miner* m) {
   if (nothing_to_mine(m)) return 0;
+  SearchScope scope(m);
   size_t n = static_cast<size_t>(m->tns->cnt);
   FrameRoom room{};
   room.nivs = 2;
@@ -359,25 +347,22 @@ int vsp_filter(Miner* m) {
   room.ncands = n;
   room.nexcl = n;
   room.nextra = 2 * n;  // pex, iters
-  ProjFrame* root = frame_create(room);
+  ProjFramePtr root(frame_create(room));
   if (!root) return -1;
-  frame_timeline(root);
+  frame_timeline(root.get());
   root->memsize = frame_rootmem(m->tns);
-  void** extra = frame_extra(root, room);
+  void** extra = frame_extra(root.get(), room);
   m->pex = reinterpret_cast<Train**>(extra);
   m->iters = static_cast<const double**>(static_cast<void*>(extra + n));
   m->xstack = root->excl;
   int nc = collect_cands(m->tns, m->supp, root->cands, &m->maxcnt);
-  int r = nc > 0 ? rec_filter(m, root, 0, 0, 0, nc, INT_MAX) : 0;
-  frame_delete(root);
-  clear_work(m);
+  int r = nc > 0 ? rec_filter(m, root.get(), 0, 0, 0, nc, INT_MAX) : 0;
   return r < 0 ? r : 0;
 }
 
 int vsp_cmrepo(Miner* m) {
   if (nothing_to_mine(m)) return 0;
-  m->cmf = nullptr;
-  m->callback = nullptr;
+  SearchScope scope(m);
   if ((m->mode & RepoList) && subtype(m) != TargetFrequent) {
     m->cmf = cmf_create(0x100000);
     if (!m->cmf) return -1;
@@ -389,22 +374,16 @@ int vsp_cmrepo(Miner* m) {
   room.ntrains = n;
   room.ncands = n;
   room.nextra = n;  // iters
-  ProjFrame* root = frame_create(room);
-  int r = -1;
-  if (root) {
-    frame_timeline(root);
-    root->memsize = frame_rootmem(m->tns);
-    m->iters = static_cast<const double**>(static_cast<void*>(frame_extra(root, room)));
-    int nc = collect_cands(m->tns, m->supp, root->cands, &m->maxcnt);
-    r = nc > 0 ? rec_cmrepo(m, root, 0, nc) : 0;
-    frame_delete(root);
-    if (m->cmf && r >= 0)
-      r = subtype(m) == TargetMaximal ? cmf_maximal(m->cmf, m->reporter) : cmf_closed(m->cmf, m->reporter);
-  }
-  cmf_delete(m->cmf);
-  m->cmf = nullptr;
-  m->callback = nullptr;
-  clear_work(m);
+  ProjFramePtr root(frame_create(room));
+  if (!root) return -1;
+  frame_timeline(root.get());
+  root->memsize = frame_rootmem(m->tns);
+  m->iters = static_cast<const double**>(static_cast<void*>(frame_extra(root.get(), room)));
+  int nc = collect_cands(m->tns, m->supp, root->cands, &m->maxcnt);
+  int r = nc > 0 ? rec_cmrepo(m, root.get(), 0, nc) : 0;
+  root.reset();  // the search's memory goes before the repository reports
+  if (m->cmf && r >= 0)
+    r = subtype(m) == TargetMaximal ? cmf_maximal(m->cmf, m->reporter) : cmf_closed(m->cmf, m->reporter);
   return r < 0 ? r : 0;
 }
 

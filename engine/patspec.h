@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 struct TabWrite;
 
@@ -51,6 +52,12 @@ PatSpec* psp_create(int minsize, int maxsize, int minsupp, int maxsupp);
 
 // Frees the spectrum with all its rows and counters.
 void psp_delete(PatSpec* p);
+
+// Owns a PatSpec through std::unique_ptr: deletes it.
+struct PatSpecDeleter {
+  void operator()(PatSpec* p) const { psp_delete(p); }
+};
+using PatSpecPtr = std::unique_ptr<PatSpec, PatSpecDeleter>;
 
 // Removes all counts and the error flag; the bounds and the row array stay.
 void psp_clear(PatSpec* p);

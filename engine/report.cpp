@@ -395,7 +395,7 @@ ItemSetReporter* isr_createx(ItemBase* base, int size) {
     const char* name = ib_xname(base, i);
     if (name && name != stored_name(base, i)) name = strdup(name);
     if (!name) {
-      isr_delete(r, 0);
+      isr_delete(r, IsrKeepBase);
       return nullptr;
     }
     r->inames[i] = name;

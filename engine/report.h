@@ -45,6 +45,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 struct ItemBase;
 struct ClomaxRepo;
@@ -148,11 +149,23 @@ struct ItemSetReporter {
 // The caller owns it; the item base stays the caller's.
 ItemSetReporter* isr_createx(ItemBase* base, int size);
 
+// The base flag of isr_delete.
+inline constexpr int IsrKeepBase = 0;    // the item base stays with its owner
+inline constexpr int IsrDeleteBase = 1;  // the item base goes with the reporter
+
 // Frees the reporter with everything it owns, closing its output files
 // (standard streams are only flushed); with delbase non-zero also deletes
 // the item base. Non-zero when writing or closing the pattern output
 // failed, else when the transaction-id output did.
 int isr_delete(ItemSetReporter* r, int delbase);
+
+// Owns a ItemSetReporter through std::unique_ptr: deletes it keeping the item
+// base, unless the deleter is made with IsrDeleteBase.
+struct ItemSetReporterDeleter {
+  int flag = IsrKeepBase;
+  void operator()(ItemSetReporter* p) const { isr_delete(p, flag); }
+};
+using ItemSetReporterPtr = std::unique_ptr<ItemSetReporter, ItemSetReporterDeleter>;
 
 // Sets the target (the first of the bits 8, 4, 2, 1 of target), the mode
 // and the item order direction, and builds the reporter's own repository or
@@ -260,6 +273,10 @@ void isr_prstats(const ItemSetReporter* r, FILE* out, int lo);
 // ranges when p is null. 1 when a spectrum is attached already (p stays the
 // caller's), 0 attached (the reporter owns it), -1 memory short.
 int isr_addpsp(ItemSetReporter* r, PatSpec* p);
+
+// The flag of isr_rempsp.
+inline constexpr int IsrGiveSpectrum = 0;    // the caller takes the spectrum
+inline constexpr int IsrDeleteSpectrum = 1;  // the spectrum is deleted
 
 // Detaches the spectrum: deletes it and gives null when del is non-zero,
 // else gives it to the caller, who then owns it.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/cm4seqs.h"
+#include "engine/cmfilter.h"
 #include "engine/velspar.h"
 
 namespace {
@@ -38,6 +40,29 @@ ProjFrame* frame_create(const FrameRoom& room) {
 }
 
 void frame_delete(ProjFrame* frame) { std::free(frame); }
+
+namespace {
+
+void clear_call(Miner* m) {
+  m->iters = nullptr;
+  m->pex = nullptr;
+  m->xstack = nullptr;
+  m->first = nullptr;
+  m->callback = nullptr;
+  m->cmf = nullptr;
+  m->cmx = nullptr;
+}
+
+}  // namespace
+
+SearchScope::SearchScope(Miner* m) : m_(m) { clear_call(m); }
+
+SearchScope::~SearchScope() {
+  std::free(m_->first);
+  if (m_->cmx) cmx_delete(m_->cmx);
+  if (m_->cmf) cmf_delete(m_->cmf);
+  clear_call(m_);
+}
 
 void frame_timeline(ProjFrame* frame) {
   frame->ivs[0] = {-HUGE_VAL, HUGE_VAL};

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "data/isect.h"
 #include "data/train.h"
@@ -60,6 +61,27 @@ ProjFrame* frame_create(const FrameRoom& room);
 
 // Frees a frame made by frame_create (null is ignored).
 void frame_delete(ProjFrame* frame);
+
+// Owns a frame through std::unique_ptr: frees it with frame_delete.
+struct ProjFrameDeleter {
+  void operator()(ProjFrame* frame) const { frame_delete(frame); }
+};
+using ProjFramePtr = std::unique_ptr<ProjFrame, ProjFrameDeleter>;
+
+// The scope of one search driver's call: the miner's per-call fields (work
+// arrays, first, callback, cmf, cmx) start empty, and whatever the driver
+// put there is freed (first, the repositories) and emptied again when the
+// driver returns, by whichever path.
+class SearchScope {
+ public:
+  explicit SearchScope(Miner* m);
+  ~SearchScope();
+  SearchScope(const SearchScope&) = delete;
+  SearchScope& operator=(const SearchScope&) = delete;
+
+ private:
+  Miner* m_;
+};
 
 // The nextra pointer entries that frame_create placed right behind excl
 // (a root frame holds the driver's work arrays there).

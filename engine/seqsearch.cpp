@@ -108,16 +108,6 @@ int* first_create(const Miner* m, bool* ok) {
   return first;
 }
 
-// Clears the per-search state of the miner once its memory is freed.
-void miner_reset(Miner* m) {
-  m->iters = nullptr;
-  m->xstack = nullptr;
-  m->first = nullptr;
-  m->callback = nullptr;
-  m->cmf = nullptr;
-  m->cmx = nullptr;
-}
-
 // --- closedness and maximality by insertion ---
 
 // 0 when an extension at the end (maxext) or an item inserted before any
@@ -277,8 +267,9 @@ int rec_project(Miner* m, ProjFrame* f, int d, int ncands, int s) {
   int maxext = 0, res = 0;
   if (ncands > 0 && r->cnt < r->xmax) {
     LevelCut cut;
-    ProjFrame* child = child_create(m, f, d, ncands, front, &cut);
-    if (!child) return -1;
+    ProjFramePtr owned(child_create(m, f, d, ncands, front, &cut));
+    if (!owned) return -1;
+    ProjFrame* child = owned.get();
     for (int i = 0; i < ncands; ++i) {
       Train* c = f->cands[i];
       void* mem;
@@ -300,7 +291,6 @@ int rec_project(Miner* m, ProjFrame* f, int d, int ncands, int s) {
       if (res < 0) break;
       maxext = std::max(maxext, t);
     }
-    frame_delete(child);
     if (res < 0) return res;
   }
   if constexpr (repo) {
@@ -327,6 +317,7 @@ int vsp_seqbasic(Miner* m) {
   const int n = tns->cnt;
   const int L = pattern_room(m);
   if (L < 0) return -1;
+  SearchScope scope(m);
   // One block: the candidates, the pattern, the closedness copy and the read
   // positions, the last three for L elements.
   void** block = static_cast<void**>(std::malloc((size_t(n) + 3 * size_t(L)) * sizeof(void*)));
@@ -361,7 +352,6 @@ int vsp_seqbasic(Miner* m) {
     if (res >= 0 && (!clomax(m) || c < bar)) res = isr_report(r);
   }
   std::free(block);
-  miner_reset(m);
   return res < 0 ? res : 0;
 }
 
@@ -369,22 +359,17 @@ int vsp_seqfilter(Miner* m) {
   if (nothing_to_mine(m)) return 0;
   const int L = pattern_room(m);
   if (L < 0) return -1;
+  SearchScope scope(m);
   bool ok;
   m->first = first_create(m, &ok);
   if (!ok) return -1;
   int b;
   void** extra;
-  ProjFrame* root = root_create(m, 2 * size_t(L), &extra, &b);
-  int res = -1;
-  if (root) {
-    m->xstack = reinterpret_cast<Train**>(extra);
-    m->iters = read_positions(extra + L);
-    res = 0;
-    if (b > 0) res = rec_root<Search::Filtering>(m, root, b);
-  }
-  frame_delete(root);
-  std::free(m->first);
-  miner_reset(m);
+  ProjFramePtr root(root_create(m, 2 * size_t(L), &extra, &b));
+  if (!root) return -1;
+  m->xstack = reinterpret_cast<Train**>(extra);
+  m->iters = read_positions(extra + L);
+  int res = b > 0 ? rec_root<Search::Filtering>(m, root.get(), b) : 0;
   return res < 0 ? res : 0;
 }
 
@@ -392,40 +377,30 @@ int vsp_seqrepo(Miner* m) {
   if (nothing_to_mine(m)) return 0;
   const int L = pattern_room(m);
   if (L < 0) return -1;
-  miner_reset(m);
+  SearchScope scope(m);
   bool ok;
   m->first = first_create(m, &ok);
   if (!ok) return -1;
-  int res = 0;
   if (clomax(m) && (m->mode & RepoList)) {
     m->cmf = cmf_create(kRepoListBlock);
     m->callback = report2cmf;
-    if (!m->cmf) res = -1;
+    if (!m->cmf) return -1;
   } else if (clomax(m)) {
     int target = (maximal(m) ? TargetMaximal : TargetClosed) | (m->target & (TargetPermutations | TargetSequences));
     m->cmx = cmx_create(m->tns->cnt, L, target, -1);
     m->callback = report2cmx;
-    if (!m->cmx) res = -1;
+    if (!m->cmx) return -1;
   }
   int b = 0;
   void** extra;
-  ProjFrame* root = nullptr;
-  if (res == 0) {
-    root = root_create(m, size_t(L), &extra, &b);
-    if (!root) res = -1;
-  }
-  if (root) {
-    m->iters = read_positions(extra);
-    if (b > 0) res = rec_root<Search::Repository>(m, root, b);
-  }
-  frame_delete(root);
+  ProjFramePtr root(root_create(m, size_t(L), &extra, &b));
+  if (!root) return -1;
+  m->iters = read_positions(extra);
+  int res = b > 0 ? rec_root<Search::Repository>(m, root.get(), b) : 0;
+  root.reset();  // the search's memory goes before the repository reports
   if (res >= 0 && m->cmx) res = cms_report(m->cmx->levels[0], m->reporter);
   if (res >= 0 && m->cmf)
     res = maximal(m) ? cmf_maximal(m->cmf, m->reporter) : cmf_closed(m->cmf, m->reporter);
-  std::free(m->first);
-  if (m->cmx) cmx_delete(m->cmx);
-  if (m->cmf) cmf_delete(m->cmf);
-  miner_reset(m);
   return res < 0 ? res : 0;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/isetsearch.h"
 #include "engine/report.h"
 #include "engine/seqsearch.h"
+#include "foundation/cputime.h"
 
 namespace {
 
@@ -29,8 +30,6 @@ int clamp_support(double supp) {
   if (supp >= double(INT_MAX)) return INT_MAX;
   return int(supp);
 }
-
-double seconds_since(std::clock_t start) { return double(std::clock() - start) / CLOCKS_PER_SEC; }
 
 bool verbose(const Miner* m) { return (m->mode & MinerVerbose) != 0; }
 
@@ -73,8 +72,8 @@ void vsp_delete(Miner* m, int flag) {
   if (!m) return;
   if (flag) {
     // The reporter keeps the item base; the train set takes it along.
-    if (m->reporter) isr_delete(m->reporter, 0);
-    if (m->tns) tns_delete(m->tns, 1);
+    if (m->reporter) isr_delete(m->reporter, IsrKeepBase);
+    if (m->tns) tns_delete(m->tns, TnsDeleteBase);
   }
   delete m;
 }
@@ -83,13 +82,14 @@ int vsp_data(Miner* m, TrainSet* tns, int flags) {
   m->tns = tns;
   std::clock_t start = std::clock();
   if (verbose(m)) std::fputs("sorting events in trains ... ", stderr);
-  tns_sort(tns, 1);
+  tns_sort(tns, TnsAscending);
   // A failed renumbering leaves the numbering as it was; the search runs on
   // it all the same.
-  if (m->algo == VariantRepository && !(flags & 1)) tns_recode(tns, -1);
+  if (m->algo == VariantRepository && !(flags & MinerKeepItemCodes))
+    tns_recode(tns, TnsRecodeDescending);
   if (verbose(m)) {
     std::fprintf(stderr, "[%d train(s), %zu event(s)]", tns->cnt, tns->total);
-    std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+    std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));
   }
   return 0;
 }
@@ -121,7 +121,7 @@ int vsp_mine(Miner* m) {
   if (search_for(m)(m) < 0) return -1;
   if (verbose(m)) {
     std::fprintf(stderr, "[%zu pattern(s)]", m->reporter->repcnt);
-    std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+    std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));
   }
   return 0;
 }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <climits>
+#include <memory>
 
 struct Train;
 struct TrainSet;
@@ -43,6 +44,41 @@ inline constexpr int TargetAppendOnly = 4;  // closed/maximal w.r.t. appending i
 inline constexpr int VariantBasic = 0;
 inline constexpr int VariantFilter = 1;
 inline constexpr int VariantRepository = 2;
+
+// The letters of the programs' command lines: pattern kind (-T), subtype
+// (-t) and search variant (-A). Each returns -1 for a letter that names
+// none. Subtypes 'b' and 'l' are the append-only closed and maximal ones;
+// variant 0 (no letter given) is the repository search for item sets and
+// the filtering search for ordered patterns.
+constexpr int vsp_kind_letter(char c) {
+  switch (c) {
+    case 'i': return TargetItemSets;
+    case 'p': return TargetPermutations;
+    case 's': return TargetSequences;
+    default: return -1;
+  }
+}
+
+constexpr int vsp_subtype_letter(char c) {
+  switch (c) {
+    case 's': case 'f': return TargetFrequent;
+    case 'c': return TargetClosed;
+    case 'm': return TargetMaximal;
+    case 'b': return TargetClosed | TargetAppendOnly;
+    case 'l': return TargetMaximal | TargetAppendOnly;
+    default: return -1;
+  }
+}
+
+constexpr int vsp_variant_letter(char c, int kind) {
+  switch (c) {
+    case 0: return (kind == TargetItemSets) ? VariantRepository : VariantFilter;
+    case 'b': return VariantBasic;
+    case 'f': return VariantFilter;
+    case 'r': return VariantRepository;
+    default: return -1;
+  }
+}
 
 // Mode flags (bits not listed here are ignored).
 inline constexpr int MinerPrunePex = 0x20;      // support equal to the set's: perfect extension
@@ -88,13 +124,29 @@ struct Miner {
 // owns the miner and frees it with vsp_delete.
 Miner* vsp_create(int target, int zmin, int zmax, int variant, int mode, double width, double supp);
 
+// The flag of vsp_delete.
+inline constexpr int MinerKeepData = 0;    // reporter and trains stay with their owner
+inline constexpr int MinerDeleteData = 1;  // reporter, trains and item base go with the miner
+
 // Frees the miner. A nonzero flag is for a miner that owns its reporter and
 // train set (and through it the item base), which are then deleted first.
 void vsp_delete(Miner* m, int flag);
 
+// Owns a Miner through std::unique_ptr: deletes it alone, unless the deleter is
+// made with MinerDeleteData.
+struct MinerDeleter {
+  int flag = MinerKeepData;
+  void operator()(Miner* p) const { vsp_delete(p, flag); }
+};
+using MinerPtr = std::unique_ptr<Miner, MinerDeleter>;
+
+// The flags of vsp_data.
+inline constexpr int MinerRecodeItems = 0;    // the repository variant renumbers the items
+inline constexpr int MinerKeepItemCodes = 1;  // the items keep their numbers
+
 // Attaches the trains and prepares them for mining: sorts every train's
-// events and, for the repository variant unless flag bit 1 is set, renumbers
-// the items by descending event count. Returns 0.
+// events and, for the repository variant unless MinerKeepItemCodes is set,
+// renumbers the items by descending event count. Returns 0.
 int vsp_data(Miner* m, TrainSet* tns, int flags);
 
 // Attaches the reporter and hands it the support and size limits and the

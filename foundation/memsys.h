@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 // A saved allocation position.
 struct MemSysState {
@@ -49,6 +50,16 @@ MemSys* ms_create(size_t objsize, size_t cnt);
 
 // Frees every block, the state stack and the allocator.
 void ms_delete(MemSys* ms);
+
+// Owns a MemSys through std::unique_ptr: deletes it.
+struct MemSysDeleter {
+  void operator()(MemSys* p) const { ms_delete(p); }
+};
+using MemSysPtr = std::unique_ptr<MemSys, MemSysDeleter>;
+
+// The shrink flag of ms_clear.
+inline constexpr int MsKeepBlocks = 0;    // every block stays for reuse
+inline constexpr int MsShrinkBlocks = 1;  // only the oldest block stays
 
 // Releases all objects at once; allocation restarts at the oldest block and
 // runs through the kept blocks before allocating new ones. A nonzero shrink

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "velspar/foundation/arrays.h"
 
@@ -82,6 +83,12 @@ IdMap* idm_create(size_t init, size_t max, SymHashFunc hash, SymCmpFunc cmp, voi
 
 // Calls delfn on every data area, then frees every symbol and the table.
 void st_delete(SymTab* tab);
+
+// Owns a SymTab through std::unique_ptr: deletes it.
+struct SymTabDeleter {
+  void operator()(SymTab* p) const { st_delete(p); }
+};
+using SymTabPtr = std::unique_ptr<SymTab, SymTabDeleter>;
 
 // Adds a symbol with a copy of keysize bytes of key and a data area of
 // datasize bytes (not zeroed) and returns the data area, which the table

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 // Result of trd_read.
 enum TrdResult : int {
@@ -67,10 +68,20 @@ struct TabRead {
 // stream and no name; none when memory is short. The caller owns it.
 TabRead* trd_create();
 
+// The close flag of trd_delete.
+inline constexpr int TrdKeepStream = 0;   // the stream stays open
+inline constexpr int TrdCloseStream = 1;  // the stream is closed (standard input is not)
+
 // Frees the reader. With a nonzero close flag and a stream attached, closes
 // the stream (standard input is left open) and returns its error state ORed
 // with the result of fclose; otherwise returns 0.
 int trd_delete(TabRead* trd, int close);
+
+// Owns a TabRead through std::unique_ptr: deletes it with its stream closed.
+struct TabReadDeleter {
+  void operator()(TabRead* p) const { trd_delete(p, TrdCloseStream); }
+};
+using TabReadPtr = std::unique_ptr<TabRead, TabReadDeleter>;
 
 // Attaches an input and starts at record 1. A given stream is used as it is;
 // without a stream an empty or missing name means standard input, any other

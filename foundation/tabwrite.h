@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 struct TabWrite {
   FILE* stream;      // output, or none
@@ -29,10 +30,21 @@ struct TabWrite {
 // when memory is short. The caller owns it.
 TabWrite* twr_create();
 
+// The close flag of twr_delete.
+inline constexpr int TwrKeepStream = 0;   // the stream stays open and unflushed
+inline constexpr int TwrCloseStream = 1;  // flushed or closed, its errors reported
+
 // Frees the writer. With a nonzero close flag and a stream, flushes standard
 // output or error, or closes any other stream, and returns the stream's error
 // state ORed with that result (nonzero: a write error); otherwise 0.
 int twr_delete(TabWrite* twr, int close);
+
+// Owns a TabWrite through std::unique_ptr: deletes it with its stream closed;
+// whoever needs the result of closing calls twr_delete itself.
+struct TabWriteDeleter {
+  void operator()(TabWrite* p) const { twr_delete(p, TwrCloseStream); }
+};
+using TabWritePtr = std::unique_ptr<TabWrite, TabWriteDeleter>;
 
 // Attaches an output. A given stream is used as it is; without a stream a
 // missing name means no output ("<null>"), an empty name standard output,

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(idm_getid(base->idmap, model.names[i].c_str()) == static_cast<int>(i),
                  "name of item %zu not found", i);
     }
-    trd_delete(trd, 1);
+    trd_delete(trd, TrdCloseStream);
     if (r < 0) break;
   }
   ib_delete(base);

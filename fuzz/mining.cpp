@@ -228,9 +228,9 @@ bool read_input(const VelsparOptions& o, const std::string& sel, const std::stri
     ok = tns_read(tns, trd, o.rdmode) >= 0 && tns->cnt >= 1 && tns->total > 0 &&
          tns->cnt <= kMaxTrains && tns->total <= kMaxEvents;
   }
-  trd_delete(trd, 1);
+  trd_delete(trd, TrdCloseStream);
   if (!ok) {
-    if (tns) tns_delete(tns, 1);
+    if (tns) tns_delete(tns, TnsDeleteBase);
     else ib_delete(base);
     return false;
   }
@@ -249,7 +249,7 @@ Outcome mine(const VelsparOptions& o, const std::string& sel, const std::string&
   FUZZ_CHECK(read_input(o, sel, text, &base, &tns), "the input reads differently");
   Miner* m = vsp_create(o.target, o.zmin, o.zmax, algo, mode, o.width, o.supp);
   FUZZ_CHECK(m, "vsp_create");
-  FUZZ_CHECK(vsp_data(m, tns, 0) == 0, "vsp_data");
+  FUZZ_CHECK(vsp_data(m, tns, MinerRecodeItems) == 0, "vsp_data");
   for (size_t i = 0; i < base->idmap->cnt; ++i)
     out.names.push_back(ib_xname(base, static_cast<int>(i)));
   for (int i = 0; i < tns->cnt; ++i)
@@ -287,8 +287,8 @@ Outcome mine(const VelsparOptions& o, const std::string& sel, const std::string&
   TabWrite* tw = twr_create();
   FUZZ_CHECK(tw && twr_open(tw, output_stream(&out.spectrum), "spectrum") == 0, "twr_open");
   FUZZ_CHECK(psp_report(r->pspec, tw, 1.0) == 0, "psp_report");
-  FUZZ_CHECK(twr_delete(tw, 1) == 0, "twr_delete");
-  vsp_delete(m, 1);  // with the reporter and the train set, which takes the item base
+  FUZZ_CHECK(twr_delete(tw, TwrCloseStream) == 0, "twr_delete");
+  vsp_delete(m, MinerDeleteData);  // with the reporter and the train set, which takes the item base
   return out;
 }
 
@@ -396,7 +396,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ItemBase* base;
   TrainSet* tns;
   if (!read_input(o, sel, text, &base, &tns)) return 0;
-  tns_delete(tns, 1);
+  tns_delete(tns, TnsDeleteBase);
 
   const int kind = o.target & ~0xff;
   if (kind == TargetSequences) o.zmax = std::min(o.zmax, kMaxSeqSize);

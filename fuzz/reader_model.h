@@ -72,7 +72,7 @@ inline std::vector<Field> read_fields(const ReaderClasses& c, std::string text, 
         {r, std::string(trd->field, trd->len), trd->rec, trd->fld, trd->delim, trd->cut});
     if (r < 0) break;
   }
-  trd_delete(trd, 1);
+  trd_delete(trd, TrdCloseStream);
   return fields;
 }
 

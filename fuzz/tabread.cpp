@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r < 0) ++after_end;  // the end (or error) must repeat
   }
   const bool failed = errpos <= text.size();
-  FUZZ_CHECK((trd_delete(trd, 1) != 0) == failed, "close status after %s",
+  FUZZ_CHECK((trd_delete(trd, TrdCloseStream) != 0) == failed, "close status after %s",
              failed ? "a read error" : "a clean read");
   return 0;
 }

@@ -54,7 +54,7 @@ std::vector<TaField> fields_of(const Classes& c, const std::string& text, size_t
     fs.push_back({r, std::string(trd->field, trd->len), trd->rec, trd->fld, trd->delim, trd->last});
     if (r < 0) break;
   }
-  trd_delete(trd, 1);
+  trd_delete(trd, TrdCloseStream);
   return fs;
 }
 
@@ -298,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flags & 0x80) {
     TabRead* sel = open_reader(classes.base, selection, SIZE_MAX);
     const int r = ib_readsel(base, sel);
-    trd_delete(sel, 1);
+    trd_delete(sel, TrdCloseStream);
     if (r < 0) {
       ib_delete(base);
       return 0;
@@ -322,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model.check_buffer(base);
   }
   model.check_items(base);
-  trd_delete(trd, 1);
+  trd_delete(trd, TrdCloseStream);
   ib_delete(base);
   return 0;
 }

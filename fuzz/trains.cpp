@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model.check_items(base);
     trd_close(trd);
     if (r < 0) {
-      trd_delete(trd, 1);
+      trd_delete(trd, TrdCloseStream);
       ib_delete(base);
       return 0;
     }
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trd_close(trd);
     if (r < 0) break;
   }
-  trd_delete(trd, 1);
-  tns_delete(set, 1);
+  trd_delete(trd, TrdCloseStream);
+  tns_delete(set, TnsDeleteBase);
   return 0;
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_util.h"
-#include "spectrum/vsppsp.h"
+#include "spectrum/cli.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ArgVector args("vsppsp", std::string_view(reinterpret_cast<const char*>(data), size), 64);

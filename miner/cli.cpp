@@ -141,30 +141,12 @@ CliResult cli_check(VelsparOptions& opts) {
   if (opts.zmin <= 0) return {cli::ErrSetSize, opts.zmin};
   if (opts.zmax <= 0) return {cli::ErrSetSize, opts.zmax};
   if (opts.bdrcnt < 0) return {cli::ErrNoMemory};
-  int kind;
-  switch (opts.ttype) {
-    case 'i': kind = TargetItemSets; break;
-    case 'p': kind = TargetPermutations; break;
-    case 's': kind = TargetSequences; break;
-    default: return {cli::ErrTargetType, static_cast<unsigned char>(opts.ttype)};
-  }
-  int subtype;
-  switch (opts.stype) {
-    case 's': case 'f': subtype = TargetFrequent; break;
-    case 'c': subtype = TargetClosed; break;
-    case 'm': subtype = TargetMaximal; break;
-    case 'b': subtype = TargetClosed | TargetAppendOnly; break;
-    case 'l': subtype = TargetMaximal | TargetAppendOnly; break;
-    default: return {cli::ErrTargetType, static_cast<unsigned char>(opts.stype)};
-  }
-  int algo;
-  switch (opts.variant) {
-    case 0: algo = (kind == TargetItemSets) ? VariantRepository : VariantFilter; break;
-    case 'b': algo = VariantBasic; break;
-    case 'f': algo = VariantFilter; break;
-    case 'r': algo = VariantRepository; break;
-    default: return {cli::ErrVariant, static_cast<unsigned char>(opts.variant)};
-  }
+  const int kind = vsp_kind_letter(opts.ttype);
+  if (kind < 0) return {cli::ErrTargetType, static_cast<unsigned char>(opts.ttype)};
+  const int subtype = vsp_subtype_letter(opts.stype);
+  if (subtype < 0) return {cli::ErrTargetType, static_cast<unsigned char>(opts.stype)};
+  const int algo = vsp_variant_letter(opts.variant, kind);
+  if (algo < 0) return {cli::ErrVariant, static_cast<unsigned char>(opts.variant)};
   opts.target = kind | subtype;
   opts.algo = algo;
   return {};

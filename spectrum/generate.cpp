@@ -8,12 +8,14 @@
 #include <cmath>
 #include <ctime>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "data/train.h"
 #include "engine/patspec.h"
 #include "engine/report.h"
 #include "engine/velspar.h"
+#include "spectrum/random.h"
 
 WorkerStartFunc vsp_workerstart = vsp_startworker;
 
@@ -74,40 +76,26 @@ long worker_count(int cpus, long cnt) {
   return n;
 }
 
-// All data sets on the calling thread, with one miner (m0, consumed),
-// reporter, generator and surrogate set.
-PatSpec* generate_serial(const Job& job, Miner* m0) {
-  ItemSetReporter* r = isr_createx(job.source->base, job.room);
-  Rng* rng = nullptr;
-  if (!r || attach_reporter(m0, r) != 0 ||
-      !(rng = rng_createx(job.seed, job.randtype, job.dens))) {
-    if (r) isr_delete(r, 0);
-    vsp_delete(m0, 0);
-    return nullptr;
-  }
-  TrainSet* set = nullptr;  // made by the first generation, then reused
-  int rc = 0;
+// All data sets on the calling thread, with one miner (m0), reporter,
+// generator and surrogate set.
+PatSpec* generate_serial(const Job& job, MinerPtr m0) {
+  ItemSetReporterPtr r(isr_createx(job.source->base, job.room));
+  if (!r || attach_reporter(m0.get(), r.get()) != 0) return nullptr;
+  RngPtr rng(rng_createx(job.seed, job.randtype, job.dens));
+  if (!rng) return nullptr;
+  // Made by the first generation, then reused; the trains share the
+  // source's item base.
+  TrainSetPtr set(nullptr, TrainSetDeleter{TnsKeepBase});
   for (long k = 1; k <= job.cnt; ++k) {
-    TrainSet* next = job.gen(job.source, rng, set, job.tmin, job.tmax, job.blksz);
-    if (!next) {  // the old set stays valid and is freed below
-      rc = -1;
-      break;
-    }
-    set = next;
-    if ((rc = vsp_data(m0, set, 1)) < 0) break;
-    if ((rc = vsp_mine(m0)) < 0) break;
+    // A failed generation leaves the old set valid.
+    TrainSet* next = job.gen(job.source, rng.get(), set.get(), job.tmin, job.tmax, job.blksz);
+    if (!next) return nullptr;
+    if (next != set.get()) set.reset(next);
+    if (vsp_data(m0.get(), set.get(), MinerKeepItemCodes) < 0) return nullptr;
+    if (vsp_mine(m0.get()) < 0) return nullptr;
     if (job.progfn) job.progfn(k, job.data);
   }
-  PatSpec* psp = isr_rempsp(r, 0);
-  if (set) tns_delete(set, 0);
-  vsp_delete(m0, 0);
-  rng_delete(rng);
-  isr_delete(r, 0);
-  if (rc < 0) {
-    psp_delete(psp);
-    return nullptr;
-  }
-  return psp;
+  return isr_rempsp(r.get(), IsrGiveSpectrum);
 }
 
 // Starts a worker; an exception of the start function is a failed start.
@@ -120,22 +108,21 @@ int start_worker(std::thread* handle, Worker* w) {
 }
 
 void free_worker(Worker& w) {
-  if (w.miner) vsp_delete(w.miner, 0);
-  if (w.buffer) tns_delete(w.buffer, 0);
+  if (w.miner) vsp_delete(w.miner, MinerKeepData);
+  if (w.buffer) tns_delete(w.buffer, TnsKeepBase);
   rng_delete(w.rng);
-  if (w.reporter) isr_delete(w.reporter, 0);  // with a spectrum still attached
+  if (w.reporter) isr_delete(w.reporter, IsrKeepBase);  // with a spectrum still attached
 }
 
 // The data sets shared out over n workers (2 <= n <= cnt); worker 0 takes
-// m0 (consumed).
-PatSpec* generate_threaded(const Job& job, Miner* m0, long n) {
+// m0.
+PatSpec* generate_threaded(const Job& job, MinerPtr m0, long n) {
   std::vector<Worker> workers;
   std::vector<std::thread> threads;
   try {
     workers.resize(static_cast<size_t>(n));  // value-initialized: all fields zero
     threads.resize(static_cast<size_t>(n));
   } catch (const std::bad_alloc&) {
-    vsp_delete(m0, 0);
     return nullptr;
   }
   std::atomic<int64_t> counter{0};
@@ -148,7 +135,7 @@ PatSpec* generate_threaded(const Job& job, Miner* m0, long n) {
   for (long j = 0; j < n && left > 0; ++j) {
     Worker& w = workers[j];
     w.id = static_cast<int>(j);
-    w.miner = (j == 0) ? m0 : make_miner(job);
+    w.miner = (j == 0) ? m0.release() : make_miner(job);
     w.source = job.source;
     w.buffer = tns_clone(job.source);
     w.gen = job.gen;
@@ -179,11 +166,11 @@ PatSpec* generate_threaded(const Job& job, Miner* m0, long n) {
   for (long j = 0; j < filled; ++j) status |= workers[j].status;
   // Every filled record was started when none failed; adding in worker
   // order makes the result independent of the threads' timing.
-  PatSpec* psp = nullptr;
+  PatSpecPtr psp;
   if (status >= 0) {
-    psp = isr_rempsp(workers[0].reporter, 0);
+    psp.reset(isr_rempsp(workers[0].reporter, IsrGiveSpectrum));
     for (long j = 1; j < filled; ++j) {
-      const int rc = psp_addpsp(psp, workers[j].reporter->pspec);
+      const int rc = psp_addpsp(psp.get(), workers[j].reporter->pspec);
       if (rc < 0) {
         status = rc;
         break;
@@ -191,11 +178,7 @@ PatSpec* generate_threaded(const Job& job, Miner* m0, long n) {
     }
   }
   for (long j = 0; j < filled; ++j) free_worker(workers[j]);
-  if (status < 0) {
-    if (psp) psp_delete(psp);
-    return nullptr;
-  }
-  return psp;
+  return status < 0 ? nullptr : psp.release();
 }
 
 }  // namespace
@@ -217,7 +200,7 @@ void worker(Worker* w) {
       return;
     }
     w->buffer = next;
-    w->status |= vsp_data(w->miner, w->buffer, 1);
+    w->status |= vsp_data(w->miner, w->buffer, MinerKeepItemCodes);
     if (w->status < 0) return;
     w->status |= vsp_mine(w->miner);
     if (w->status < 0) return;
@@ -265,7 +248,7 @@ PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int varian
   job.progfn = progfn;
   job.data = data;
 
-  Miner* m0 = make_miner(job);
+  MinerPtr m0(make_miner(job));
   if (!m0) return nullptr;
   // Everything the workers read of the source is settled here, before any
   // of them starts: the range, the restriction to it, the preparation and,
@@ -273,13 +256,12 @@ PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int varian
   job.tmin = tmin;
   job.tmax = tmax;
   tns_filter(source, tmin, tmax);
-  if (vsp_data(m0, source, 0) != 0 || (method == SurKernest && !tns_points(source))) {
-    vsp_delete(m0, 0);
+  if (vsp_data(m0.get(), source, MinerRecodeItems) != 0 ||
+      (method == SurKernest && !tns_points(source)))
     return nullptr;
-  }
   job.room = reporter_room(source, target);
 
   const long n = worker_count(cpus, cnt);
-  if (n > 1 && cnt > 1) return generate_threaded(job, m0, n);
-  return generate_serial(job, m0);
+  if (n > 1 && cnt > 1) return generate_threaded(job, std::move(m0), n);
+  return generate_serial(job, std::move(m0));
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Displacement density of an Rng, the index of its function in rng_tab.
 enum RandomFunctionType : int {
@@ -46,6 +47,12 @@ Rng* rng_create(uint32_t seed);
 Rng* rng_createx(uint32_t seed, int type, double width);
 // Releases a generator made by rng_create or rng_createx (null is allowed).
 void rng_delete(Rng* r);
+
+// Owns a Rng through std::unique_ptr: deletes it.
+struct RngDeleter {
+  void operator()(Rng* p) const { rng_delete(p); }
+};
+using RngPtr = std::unique_ptr<Rng, RngDeleter>;
 
 // Seeds the state again as at creation and drops the cached deviate; the
 // density and its width stay.

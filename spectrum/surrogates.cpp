@@ -223,7 +223,7 @@ TrainSet* tns_permblk(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double
   const size_t slots = static_cast<size_t>(std::max(src->cnt, 0));
   CursorCache* cur = cursors_of(out, slots);
   if (!cur) {
-    if (!dst) tns_delete(out, 0);
+    if (!dst) tns_delete(out, TnsKeepBase);
     return nullptr;
   }
   // The cursors read each train's copied source time before overwriting it.

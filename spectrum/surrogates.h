@@ -40,7 +40,7 @@ enum SurMethod : int {
 };
 
 // A generator over whole sets. Returns the result set (dst when given,
-// otherwise a new set the caller owns and frees with tns_delete(set, 0)),
+// otherwise a new set the caller owns and frees with tns_delete(set, TnsKeepBase)),
 // or null when memory is short; a new set is then freed again, a given one
 // is left unchanged.
 using SurrogateGenerator = TrainSet*(TrainSet* src, Rng* rng, TrainSet* dst, double beg,

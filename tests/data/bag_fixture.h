@@ -21,7 +21,7 @@ struct Bag {
       : bag(tbg_create(ib_create(weighted ? IbWeights : 0, 0))) {
     for (int i = 0; i < nitems; ++i) ib_add(bag->base, name(i).c_str());
   }
-  ~Bag() { tbg_delete(bag, 1); }
+  ~Bag() { tbg_delete(bag, TbgDeleteBase); }
   Bag(const Bag&) = delete;
   Bag& operator=(const Bag&) = delete;
 

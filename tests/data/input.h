@@ -17,7 +17,7 @@ struct Input {
     file = text.empty() ? std::fopen("/dev/null", "rb") : fmemopen(text.data(), text.size(), "rb");
     trd_open(trd, file, name);
   }
-  ~Input() { trd_delete(trd, 1); }
+  ~Input() { trd_delete(trd, TrdCloseStream); }
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 };

@@ -13,11 +13,6 @@ namespace {
 
 constexpr double kInf = HUGE_VAL;
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-using TrainPtr = std::unique_ptr<Train, FreeDeleter>;
-
 // A train laid out exactly as the set's trains: header, events, sentinel.
 TrainPtr make_train(int item, std::initializer_list<double> evts) {
   const int n = static_cast<int>(evts.size());

@@ -289,13 +289,13 @@ TEST(BagClone, WeightedCopiesEverything) {
     EXPECT_EQ(wi_cmp(t->items, bag.w(i)->items), 0);
     EXPECT_EQ(t->items[t->size].id, WTA_END.id);
   }
-  tbg_delete(c, 0);
+  tbg_delete(c, TbgKeepBase);
 
   Bag plain(2);  // an empty bag clones to an empty bag
   TransactionBag* e = tbg_clone(plain);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->cnt, 0);
-  tbg_delete(e, 0);
+  tbg_delete(e, TbgKeepBase);
 }
 
 TEST(BagAdd, GrowsAndCopiesTheBuffer) {

@@ -278,7 +278,7 @@ TEST(TransactionRead, ReadError) {
   trd_open(trd, dir, "somedir");
   EXPECT_EQ(ib_read(b, trd, 0), IbErrFileRead);
   EXPECT_STREQ(ib_errmsg(b, nullptr, 0), "read error on file somedir");
-  trd_delete(trd, 1);
+  trd_delete(trd, TrdCloseStream);
 }
 
 TEST(TransactionAssembly, ByHand) {

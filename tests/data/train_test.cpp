@@ -32,7 +32,7 @@ using Evts = std::vector<double>;
 // A set over its own item base that is freed with it.
 struct Set {
   TrainSet* s = tns_create(nullptr);
-  ~Set() { tns_delete(s, 1); }
+  ~Set() { tns_delete(s, TnsDeleteBase); }
   TrainSet* operator->() const { return s; }
   operator TrainSet*() const { return s; }
   // Adds items named by `names` to the base, then one train per non-empty
@@ -84,7 +84,7 @@ TEST(TrainSet, EmptySlotsAreSkippedEverywhere) {
   EXPECT_EQ(s->max, 3);
   tns_sort(s, 0);
   EXPECT_EQ(events(s->trns[0]), (Evts{1, 2, 3}));
-  tns_sort(s, -1);
+  tns_sort(s, TnsDescending);
   EXPECT_EQ(events(s->trns[0]), (Evts{3, 2, 1}));
   tns_sort(s, 0);
   EXPECT_EQ(tns_min(s, 0), 0.5);
@@ -100,7 +100,7 @@ TEST(TrainSet, EmptySlotsAreSkippedEverywhere) {
   EXPECT_EQ(c->trns[2], nullptr);
   EXPECT_EQ(c->total, 5u);
   EXPECT_EQ(c->base, s->base);
-  tns_delete(c, 0);
+  tns_delete(c, TnsKeepBase);
 }
 
 TEST(TrainSet, AddToATakenSlotLeavesTheSetAlone) {
@@ -203,7 +203,7 @@ TEST(TrainSet, RecodeByDescendingEventCount) {
   Set s;
   s.fill({"a", "b", "c", "d"}, {{1, 2, 3}, {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5}});
   ASSERT_EQ(s->cnt, 3);  // d has no slot at all
-  ASSERT_EQ(tns_recode(s, -1), 0);
+  ASSERT_EQ(tns_recode(s, TnsRecodeDescending), 0);
   ASSERT_EQ(s->base->idmap->cnt, 3u);  // d is removed
   const char* want[] = {"b", "c", "a"};
   for (int i = 0; i < 3; ++i) {
@@ -222,7 +222,7 @@ TEST(TrainSet, RecodeKeepsAnEmptySlot) {
   Set s;
   s.fill({"a", "b", "c", "d", "e"}, {{1, 2, 3}, {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5}, {}, {9, 10}});
   ASSERT_EQ(s->cnt, 5);
-  ASSERT_EQ(tns_recode(s, -1), 0);
+  ASSERT_EQ(tns_recode(s, TnsRecodeDescending), 0);
   EXPECT_EQ(s->base->idmap->cnt, 4u);
   EXPECT_EQ(s->cnt, 5);
   EXPECT_EQ(s->size, 5);
@@ -236,7 +236,7 @@ TEST(TrainSet, RecodeKeepsAnEmptySlot) {
 TEST(TrainSet, RecodeAscendingKeepsItemsWithoutTrainsLast) {
   Set s;
   s.fill({"a", "b", "c"}, {{1, 2, 3}, {}, {4}});
-  ASSERT_EQ(tns_recode(s, 1), 0);
+  ASSERT_EQ(tns_recode(s, TnsRecodeAscending), 0);
   ASSERT_EQ(s->base->idmap->cnt, 3u);
   EXPECT_STREQ(ib_xname(s->base, 0), "c");
   EXPECT_STREQ(ib_xname(s->base, 1), "a");
@@ -282,8 +282,8 @@ TEST(TrainSet, CopiesShareTheBaseAndOwnTheirTrains) {
   EXPECT_EQ(e->points, nullptr);
   EXPECT_EQ(e->seqwidth, 0);
   EXPECT_EQ(e->tmin, 1);
-  tns_delete(e, 0);
-  tns_delete(f, 0);
+  tns_delete(e, TnsKeepBase);
+  tns_delete(f, TnsKeepBase);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ struct Read {
     result = tns_read(set, in.trd, mode);
     msg = tns_errmsg(set, nullptr, 0);
   }
-  ~Read() { tns_delete(set, 1); }
+  ~Read() { tns_delete(set, TnsDeleteBase); }
 
   // The trains by item name, checking each train against its slot.
   Trains trains() const {
@@ -108,7 +108,7 @@ TEST(TrainRead, PairsAppendAcrossReads) {
   EXPECT_EQ(set->trns[0]->cnt, 2);
   EXPECT_EQ(set->trns[0]->evts[1], 3);
   EXPECT_EQ(set->total, 3u);
-  tns_delete(set, 1);
+  tns_delete(set, TnsDeleteBase);
 }
 
 TEST(TrainRead, Errors) {
@@ -285,7 +285,7 @@ TEST(TrainRead, DuplicateUnnamedTrainQuotesItsName) {
   Input second("9\n", "g.txt");  // numbering goes on from the slots in use: "2" again
   EXPECT_EQ(tns_read(set, second.trd, TrainReadUnnamed), TrnErrDuplicateItem);
   EXPECT_STREQ(tns_errmsg(set, nullptr, 0), "g.txt:1(1): duplicate item '2'");
-  tns_delete(set, 1);
+  tns_delete(set, TnsDeleteBase);
 }
 
 TEST(TrainRead, SelectedItemWithoutTrainKeepsAnEmptySlot) {
@@ -307,7 +307,7 @@ TEST(TrainRead, ReadingDropsTheCaches) {
   EXPECT_EQ(set->tmin, HUGE_VAL);
   EXPECT_EQ(set->seqwidth, 0);
   EXPECT_EQ(tns_min(set, 0), 0.5);
-  tns_delete(set, 1);
+  tns_delete(set, TnsDeleteBase);
 }
 
 TEST(TrainRead, ReadErrorNamesTheFile) {
@@ -320,8 +320,8 @@ TEST(TrainRead, ReadErrorNamesTheFile) {
   EXPECT_STREQ(tns_errmsg(set, nullptr, 0), "read error on file somedir");
   char small[10];
   EXPECT_STREQ(tns_errmsg(set, small, sizeof small), "read erro");
-  trd_delete(trd, 1);
-  tns_delete(set, 1);
+  trd_delete(trd, TrdCloseStream);
+  tns_delete(set, TnsDeleteBase);
 }
 
 }  // namespace

@@ -14,14 +14,9 @@ constexpr int E = TransactionEnd;
 // A packed entry for the bit set.
 constexpr int P(unsigned bits) { return static_cast<int>(0x80000000u | bits); }
 
-struct TaDeleter {
-  void operator()(Transaction* t) const { ta_delete(t); }
-};
-using Ta = std::unique_ptr<Transaction, TaDeleter>;
-
 // A transaction of the slots given (free slots written as E), weight wgt.
-Ta make(std::vector<int> items, int wgt = 1) {
-  return Ta(ta_create(items.data(), static_cast<int>(items.size()), wgt));
+TransactionPtr make(std::vector<int> items, int wgt = 1) {
+  return TransactionPtr(ta_create(items.data(), static_cast<int>(items.size()), wgt));
 }
 
 // The slots 0..size, end marker included.
@@ -30,18 +25,18 @@ std::vector<int> slots(const Transaction* t) { return {t->items, t->items + t->s
 int sign(int v) { return (v > 0) - (v < 0); }
 
 TEST(Transaction, CreateCloneCopy) {
-  const Ta t = make({4, 1, 3}, 5);
+  const TransactionPtr t = make({4, 1, 3}, 5);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->wgt, 5);
   EXPECT_EQ(t->mark, 0);
   EXPECT_EQ(slots(t.get()), (std::vector<int>{4, 1, 3, E}));
   t->mark = 9;
-  const Ta c(ta_clone(t.get()));
+  const TransactionPtr c(ta_clone(t.get()));
   EXPECT_EQ(c->mark, 0);
   EXPECT_EQ(c->wgt, 5);
   EXPECT_EQ(slots(c.get()), slots(t.get()));
 
-  const Ta d = make({7, 7, 7}, 2);
+  const TransactionPtr d = make({7, 7, 7}, 2);
   d->mark = 6;
   d->size = 2;  // copying writes neither size nor mark
   EXPECT_EQ(ta_copy(d.get(), t.get()), d.get());
@@ -50,7 +45,7 @@ TEST(Transaction, CreateCloneCopy) {
   EXPECT_EQ(d->mark, 6);
   EXPECT_EQ((std::vector<int>{d->items, d->items + 4}), (std::vector<int>{4, 1, 3, E}));
 
-  const Ta empty = make({});
+  const TransactionPtr empty = make({});
   EXPECT_EQ(slots(empty.get()), std::vector<int>{E});
 }
 
@@ -88,7 +83,7 @@ TEST(Transaction, Comparators) {
       {ta_cmplim, {1}, {1}, &seven, 0},
   };
   for (const Case& c : cases) {
-    const Ta a = make(c.a), b = make(c.b);
+    const TransactionPtr a = make(c.a), b = make(c.b);
     EXPECT_EQ(sign(c.cmp(a.get(), b.get(), c.data)), c.expected)
         << "case " << (&c - cases);
     EXPECT_EQ(sign(c.cmp(b.get(), a.get(), c.data)), -c.expected) << "case " << (&c - cases);
@@ -128,7 +123,7 @@ TEST(Transaction, Unique) {
       {{2, 2}, 1, {2, E}},
   };
   for (const Case& c : cases) {
-    const Ta t = make(c.in);
+    const TransactionPtr t = make(c.in);
     EXPECT_EQ(ta_unique(t.get()), c.size) << "case " << (&c - cases);
     EXPECT_EQ(slots(t.get()), c.out) << "case " << (&c - cases);
   }
@@ -151,7 +146,7 @@ TEST(Transaction, PackAndUnpack) {
   };
   for (const Case& c : cases) {
     for (int dir : {0, -1}) {
-      const Ta t = make(c.in);
+      const TransactionPtr t = make(c.in);
       EXPECT_EQ(ta_pack(t.get(), c.n), c.bits) << "case " << (&c - cases);
       EXPECT_EQ(slots(t.get()), c.packed) << "case " << (&c - cases);
       EXPECT_EQ(ta_unpack(t.get(), dir), c.bits) << "case " << (&c - cases);
@@ -163,7 +158,7 @@ TEST(Transaction, PackAndUnpack) {
 TEST(Transaction, PackCapsTheItemsAt31) {
   std::vector<int> items;
   for (int i = 0; i < 36; ++i) items.push_back(i);
-  const Ta t = make(items);
+  const TransactionPtr t = make(items);
   EXPECT_EQ(ta_pack(t.get(), 40), 0x7fffffff);
   std::vector<int> expected = {P(0x7fffffff), 31, 32, 33, 34, 35};
   expected.resize(37, E);
@@ -176,27 +171,27 @@ TEST(Transaction, PackCapsTheItemsAt31) {
 
 TEST(Transaction, UnpackNeedsTheFreeSlots) {
   // A packed entry that was not made here: without room it stays packed.
-  const Ta t = make({P(0x7), 9});
+  const TransactionPtr t = make({P(0x7), 9});
   EXPECT_EQ(ta_unpack(t.get(), 0), 0);
   EXPECT_EQ(slots(t.get()), (std::vector<int>{P(0x7), 9, E}));
-  const Ta u = make({P(0x7), 9, E});  // one free slot of the two needed
+  const TransactionPtr u = make({P(0x7), 9, E});  // one free slot of the two needed
   EXPECT_EQ(ta_unpack(u.get(), 0), 0);
   EXPECT_EQ(slots(u.get()), (std::vector<int>{P(0x7), 9, E, E}));
-  const Ta v = make({3, 9});  // nothing packed
+  const TransactionPtr v = make({3, 9});  // nothing packed
   EXPECT_EQ(ta_unpack(v.get(), 0), 0);
   EXPECT_EQ(slots(v.get()), (std::vector<int>{3, 9, E}));
 }
 
 TEST(Transaction, BitMark) {
-  const Ta t = make({0, 5, 31, 40});
+  const TransactionPtr t = make({0, 5, 31, 40});
   EXPECT_EQ(ta_bitmark(t.get()), static_cast<int>(0x80000021u));
   EXPECT_EQ(t->mark, static_cast<int>(0x80000021u));
-  const Ta u = make({P(0x6), 8, E, 3});  // the walk ends at the free slot
+  const TransactionPtr u = make({P(0x6), 8, E, 3});  // the walk ends at the free slot
   EXPECT_EQ(ta_bitmark(u.get()), 0x106);
 }
 
 TEST(Transaction, SortAndReverseKeepTheFreeSlots) {
-  const Ta t = make({9, P(1), 4, E, E});
+  const TransactionPtr t = make({9, P(1), 4, E, E});
   ta_sort(t.get(), 1);
   EXPECT_EQ(slots(t.get()), (std::vector<int>{P(1), 4, 9, E, E, E}));
   ta_sort(t.get(), -1);
@@ -223,7 +218,7 @@ TEST(Transaction, SubsetTests) {
       {{P(3), 4}, {1, P(3), 4}, 0, 1, 1},
   };
   for (const Case& c : cases) {
-    const Ta a = make(c.a), b = make(c.b);
+    const TransactionPtr a = make(c.a), b = make(c.b);
     EXPECT_EQ(ta_subset(a.get(), b.get(), c.offset), c.subset) << "case " << (&c - cases);
     EXPECT_EQ(ta_subwog(a.get(), b.get(), c.offset), c.subwog) << "case " << (&c - cases);
   }

@@ -17,15 +17,10 @@ void PrintTo(const WeightedItem& p, std::ostream* os) { *os << p.id << ":" << p.
 
 namespace {
 
-struct WtaDeleter {
-  void operator()(WeightedTransaction* t) const { wta_delete(t); }
-};
-using Wta = std::unique_ptr<WeightedTransaction, WtaDeleter>;
-
 using Pairs = std::vector<WeightedItem>;
 
-Wta make(const Pairs& pairs, int wgt = 1) {
-  Wta t(wta_create(static_cast<int>(pairs.size()), wgt));
+WeightedTransactionPtr make(const Pairs& pairs, int wgt = 1) {
+  WeightedTransactionPtr t(wta_create(static_cast<int>(pairs.size()), wgt));
   for (const WeightedItem& p : pairs) wta_add(t.get(), p.id, p.wgt);
   return t;
 }
@@ -59,7 +54,7 @@ TEST(WeightedItems, Compare) {
     EXPECT_EQ(sign(wi_cmp(a.data(), b.data())), c.expected) << "case " << (&c - cases);
     EXPECT_EQ(sign(wi_cmp(b.data(), a.data())), -c.expected) << "case " << (&c - cases);
   }
-  const Wta one = make({{9, 1.0f}}), two = make({{1, 1.0f}, {2, 1.0f}});
+  const WeightedTransactionPtr one = make({{9, 1.0f}}), two = make({{1, 1.0f}, {2, 1.0f}});
   EXPECT_LT(wta_cmpsz(one.get(), two.get(), nullptr), 0);  // by size first
   EXPECT_GT(wta_cmp(one.get(), two.get(), nullptr), 0);
 }
@@ -108,15 +103,15 @@ TEST(WeightedItems, Unique) {
   EXPECT_EQ(wi_unique(b.data(), 1), 1);  // fewer than two: nothing written
   EXPECT_EQ(b, (Pairs{{5, 0.5f}, {5, 0.1f}}));
 
-  const Wta one = make({{5, 0.5f}});
+  const WeightedTransactionPtr one = make({{5, 0.5f}});
   EXPECT_EQ(wta_unique(one.get()), 1);
-  const Wta t = make({{1, 0.5f}, {1, 0.75f}, {2, 0.25f}, {2, 0.125f}}, 3);
+  const WeightedTransactionPtr t = make({{1, 0.5f}, {1, 0.75f}, {2, 0.25f}, {2, 0.125f}}, 3);
   EXPECT_EQ(wta_unique(t.get()), 2);
   EXPECT_EQ(slots(t.get()), (Pairs{{1, 0.75f}, {2, 0.25f}, WTA_END}));
 }
 
 TEST(WeightedTransaction, CreateAndFill) {
-  const Wta t(wta_create(3, 1));
+  const WeightedTransactionPtr t(wta_create(3, 1));
   ASSERT_TRUE(t);
   EXPECT_EQ(t->size, 0);
   EXPECT_EQ(t->mark, 0);
@@ -135,14 +130,14 @@ TEST(WeightedTransaction, CreateAndFill) {
 }
 
 TEST(WeightedTransaction, CloneAndCopy) {
-  const Wta t = make({{1, 0.5f}, {3, 0.25f}}, 4);
+  const WeightedTransactionPtr t = make({{1, 0.5f}, {3, 0.25f}}, 4);
   t->mark = 6;
-  const Wta c(wta_clone(t.get()));
+  const WeightedTransactionPtr c(wta_clone(t.get()));
   EXPECT_EQ(c->wgt, 4);
   EXPECT_EQ(c->mark, 6);
   EXPECT_EQ(slots(c.get()), slots(t.get()));
 
-  const Wta d = make({{9, 9.0f}, {9, 9.0f}}, 1);
+  const WeightedTransactionPtr d = make({{9, 9.0f}, {9, 9.0f}}, 1);
   d->mark = 2;
   d->size = 1;
   wta_copy(d.get(), t.get());
@@ -165,7 +160,7 @@ TEST(WeightedTransaction, SubsetTests) {
       {{{1, 0.1f}}, {}, 0, -1, -1},
   };
   for (const Case& c : cases) {
-    const Wta a = make(c.a), b = make(c.b);
+    const WeightedTransactionPtr a = make(c.a), b = make(c.b);
     EXPECT_EQ(wta_subset(a.get(), b.get(), c.offset), c.subset) << "case " << (&c - cases);
     EXPECT_EQ(wta_subwog(a.get(), b.get(), c.offset), c.subwog) << "case " << (&c - cases);
   }

@@ -11,18 +11,8 @@
 
 namespace {
 
-struct RepoDeleter {
-  void operator()(ClomaxRepo* r) const { cm_delete(r); }
-};
-using RepoPtr = std::unique_ptr<ClomaxRepo, RepoDeleter>;
-
-struct TreeDeleter {
-  void operator()(ClomaxTree* t) const { cmt_delete(t, 1); }
-};
-using TreePtr = std::unique_ptr<ClomaxTree, TreeDeleter>;
-
 TEST(ClomaxRepo, NewRepositoryAcceptsEverything) {
-  RepoPtr r(cm_create(-1, 4));
+  ClomaxRepoPtr r(cm_create(-1, 4));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->dir, -1);
   EXPECT_EQ(cm_supp(r.get()), 0);
@@ -38,7 +28,7 @@ TEST(ClomaxRepo, NewRepositoryAcceptsEverything) {
   EXPECT_EQ(r->depth, 0);
   EXPECT_EQ(r->levels[0]->item, 3);  // level 0 is never cleared
   EXPECT_EQ(cm_tail(r.get(), set, 1), 0);
-  EXPECT_EQ(RepoPtr(cm_create(7, 0))->dir, 1);
+  EXPECT_EQ(ClomaxRepoPtr(cm_create(7, 0))->dir, 1);
 }
 
 // The same scenario in both item orders: item codes of the descending run
@@ -46,7 +36,7 @@ TEST(ClomaxRepo, NewRepositoryAcceptsEverything) {
 TEST(ClomaxRepo, StoredSupersetVetoesInBothOrders) {
   for (int dir : {-1, +1}) {
     auto code = [dir](int item) { return dir < 0 ? item : 8 - item; };
-    RepoPtr r(cm_create(dir, 9));
+    ClomaxRepoPtr r(cm_create(dir, 9));
     ASSERT_TRUE(r);
     EXPECT_EQ(cm_add(r.get(), code(5), 1), 1);
     EXPECT_EQ(cm_add(r.get(), code(3), 1), 1);
@@ -67,7 +57,7 @@ TEST(ClomaxRepo, StoredSupersetVetoesInBothOrders) {
 }
 
 TEST(ClomaxTree, AddGetAndPruneMergeSharedPaths) {
-  TreePtr t(cmt_create(nullptr, +1, 6));
+  ClomaxTreePtr t(cmt_create(nullptr, +1, 6));
   ASSERT_TRUE(t);
   EXPECT_EQ(t->item, -2);
   const int a[] = {1, 2, 4}, b[] = {1, 3}, c[] = {2, 3}, d[] = {2, 4};
@@ -103,13 +93,13 @@ TEST(ClomaxTree, AddGetAndPruneMergeSharedPaths) {
 }
 
 TEST(ClomaxTree, ProjectionsCopyOneSubtreeAndDropTheItem) {
-  TreePtr src(cmt_create(nullptr, -1, 6));
+  ClomaxTreePtr src(cmt_create(nullptr, -1, 6));
   const int a[] = {5, 3, 1}, b[] = {5, 2}, c[] = {4, 3};
   ASSERT_EQ(cmt_add(src.get(), a, 3, 2), 0);
   ASSERT_EQ(cmt_add(src.get(), b, 2, 7), 0);
   ASSERT_EQ(cmt_add(src.get(), c, 2, 4), 0);
 
-  TreePtr dst(cmt_project(nullptr, src.get(), 5));
+  ClomaxTreePtr dst(cmt_project(nullptr, src.get(), 5));
   ASSERT_TRUE(dst);
   EXPECT_EQ(dst->cnt, 5);
   EXPECT_EQ(dst->nmarks, 6);
@@ -127,7 +117,7 @@ TEST(ClomaxTree, ProjectionsCopyOneSubtreeAndDropTheItem) {
   EXPECT_EQ(cmt_get(src.get(), b + 1, 1), 7);
 
   // Filtered: only item 1 is kept, so {3,1} becomes {1} and {3} disappears.
-  TreePtr src2(cmt_create(nullptr, -1, 6));
+  ClomaxTreePtr src2(cmt_create(nullptr, -1, 6));
   ASSERT_EQ(cmt_add(src2.get(), a, 3, 2), 0);
   ASSERT_EQ(cmt_add(src2.get(), c, 2, 4), 0);
   const int keep[] = {1};
@@ -148,7 +138,7 @@ TEST(ClomaxTree, ProjectionsCopyOneSubtreeAndDropTheItem) {
 // whole repository, not by the shrinking item count of the projection.
 TEST(ClomaxRepo, TailSupportThroughAFilteredProjection) {
   const int n = 6;
-  RepoPtr r(cm_create(+1, n));
+  ClomaxRepoPtr r(cm_create(+1, n));
   ASSERT_EQ(cm_addnc(r.get(), 0), 1);
   ASSERT_EQ(cm_addnc(r.get(), 1), 1);
   const int stored[] = {0, 1, 2, 5};
@@ -233,7 +223,7 @@ TEST(ClomaxRepo, AnswersMatchBruteForceOverRandomSearches) {
   for (int dir : {-1, +1})
     for (unsigned seed = 1; seed <= 20; seed++) {
       BruteForce bf(dir, 9, seed);
-      RepoPtr r(cm_create(dir, 9));
+      ClomaxRepoPtr r(cm_create(dir, 9));
       ASSERT_TRUE(r);
       bf.run(r.get());
       EXPECT_GT(bf.stored(), 3);

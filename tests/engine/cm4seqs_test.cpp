@@ -37,7 +37,7 @@ using Nodes = std::vector<std::string>;
 struct Tree {
   SeqTree* t;
   Tree(int target, int dir = -1, int cnt = 4) : t(cms_createx(nullptr, cnt, target, dir)) {}
-  ~Tree() { cms_delete(t, 1); }
+  ~Tree() { cms_delete(t, CmsDeleteMemSys); }
   int add(const Items& p, int s) { return cms_add(t, p.data(), int(p.size()), s); }
   int update(const Items& p, int s) { return cms_update(t, p.data(), int(p.size()), s); }
   int super(const Items& p, int s) { return cms_super(t, p.data(), int(p.size()), s); }
@@ -170,7 +170,7 @@ TEST(SeqTree, ProjectionHoldsThePartsAfterTheFirstOccurrence) {
     EXPECT_EQ(cms_project(p, t.t, d), p);
     EXPECT_EQ(nodes(p), (Nodes{"c:9"}));
     EXPECT_EQ(p->root.supp, 9);
-    cms_delete(p, 1);
+    cms_delete(p, CmsDeleteMemSys);
   }
 }
 
@@ -180,11 +180,11 @@ TEST(SeqTree, SharedMemSysAndDeleteFlags) {
   ASSERT_NE(t, nullptr);
   cms_add(t, Items{a, b}.data(), 2, 1);
   EXPECT_EQ(ms->used, 2u);
-  cms_delete(t, 0);
+  cms_delete(t, CmsReleaseMemSys);
   EXPECT_EQ(ms->used, 0u);
   t = cms_createx(ms, 4, Seqs | Closed, 1);
   cms_add(t, Items{a}.data(), 1, 1);
-  cms_delete(t, -1);
+  cms_delete(t, CmsKeepMemSys);
   EXPECT_EQ(ms->used, 1u);
   ms_delete(ms);
 }

@@ -15,11 +15,6 @@
 
 namespace {
 
-struct FilterFree {
-  void operator()(PatternFilter* f) const { cmf_delete(f); }
-};
-using FilterPtr = std::unique_ptr<PatternFilter, FilterFree>;
-
 size_t used(const PatternFilterBlock* blk) {
   return size_t(blk->free - reinterpret_cast<const unsigned char*>(blk));
 }
@@ -27,7 +22,7 @@ size_t used(const PatternFilterBlock* blk) {
 TEST(PatternFilter, BlockSizeBelow4096MeansOneMebibyte) {
   const size_t cases[][2] = {{0, 0x100000}, {4095, 0x100000}, {4096, 4096}, {65536, 65536}};
   for (const auto& c : cases) {
-    FilterPtr f(cmf_create(c[0]));
+    PatternFilterPtr f(cmf_create(c[0]));
     ASSERT_TRUE(f);
     EXPECT_EQ(f->blksize, c[1]);
     EXPECT_EQ(f->blkcnt, 1u);
@@ -38,7 +33,7 @@ TEST(PatternFilter, BlockSizeBelow4096MeansOneMebibyte) {
 }
 
 TEST(PatternFilter, RecordsAreRoundedToEightBytes) {
-  FilterPtr f(cmf_create(4096));
+  PatternFilterPtr f(cmf_create(4096));
   const int items[] = {1, 2, 3};
   size_t start = used(f->head);
   const size_t sizes[] = {8, 16, 16, 24};  // 0, 1, 2 and 3 items
@@ -55,7 +50,7 @@ TEST(PatternFilter, RecordsAreRoundedToEightBytes) {
 // block, unless it takes at least an eighth of a block: then it gets a block
 // of its own right after the current one, which stays current.
 TEST(PatternFilter, LargeRecordsGetBlocksOfTheirOwn) {
-  FilterPtr f(cmf_create(4096));
+  PatternFilterPtr f(cmf_create(4096));
   std::vector<int> items(130, 1);
   PatternFilterBlock* first = f->head;
   // 100 items take 408 bytes: nine of them leave 408 of the 4080 free bytes.
@@ -84,7 +79,7 @@ TEST(PatternFilter, LargeRecordsGetBlocksOfTheirOwn) {
 // bytes a record of 512 bytes (126 items) is below it and opens a new
 // regular block when it no longer fits; one of 520 bytes is not.
 TEST(PatternFilter, AnEighthOfAnOddBlockSizeIsNotRoundedDown) {
-  FilterPtr f(cmf_create(4100));
+  PatternFilterPtr f(cmf_create(4100));
   std::vector<int> items(127, 1);
   PatternFilterBlock* first = f->head;
   // Seven records of 512 bytes leave 500 of the 4084 free bytes.
@@ -121,7 +116,7 @@ class FilterReport : public testing::Test {
     ASSERT_TRUE(filter_);
   }
   void TearDown() override {
-    if (rep_) isr_delete(rep_, 1);  // closes the stream, deletes the item base
+    if (rep_) isr_delete(rep_, IsrDeleteBase);  // closes the stream, deletes the item base
     std::free(buf_);
   }
   void add(int supp, std::vector<int> items) {
@@ -142,7 +137,7 @@ class FilterReport : public testing::Test {
 
   ItemBase* base_ = nullptr;
   ItemSetReporter* rep_ = nullptr;
-  FilterPtr filter_;
+  PatternFilterPtr filter_;
   std::FILE* out_ = nullptr;
   char* buf_ = nullptr;
   size_t len_ = 0;

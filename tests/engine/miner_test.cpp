@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "foundation/sigint.h"
 #include "mining_fixture.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(VspData, SortsEventsAndPrintsTheTrainSet) {
   p.mode |= MinerVerbose;
   MiningRun run(three_trains(), p);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(vsp_data(run.miner, run.tns, 0), 0);
+  EXPECT_EQ(vsp_data(run.miner, run.tns, MinerRecodeItems), 0);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(mask_times(err), "sorting events in trains ... [3 train(s), 10 event(s)] done [#s].\n");
   EXPECT_EQ(run.miner->tns, run.tns);
@@ -57,7 +58,7 @@ TEST(VspData, RepositoryVariantRenumbersByDescendingEventCount) {
   p.variant = VariantRepository;
   {
     MiningRun run(three_trains(), p);
-    EXPECT_EQ(vsp_data(run.miner, run.tns, 0), 0);
+    EXPECT_EQ(vsp_data(run.miner, run.tns, MinerRecodeItems), 0);
     EXPECT_EQ(name_of(run.base, 0), "b");
     EXPECT_EQ(name_of(run.base, 1), "c");
     EXPECT_EQ(name_of(run.base, 2), "a");
@@ -67,7 +68,7 @@ TEST(VspData, RepositoryVariantRenumbersByDescendingEventCount) {
   }
   {
     MiningRun run(three_trains(), p);
-    EXPECT_EQ(vsp_data(run.miner, run.tns, 1), 0);  // flag 1: numbering fixed already
+    EXPECT_EQ(vsp_data(run.miner, run.tns, MinerKeepItemCodes), 0);  // numbering fixed already
     EXPECT_EQ(name_of(run.base, 0), "a");
     EXPECT_EQ(run.tns->trns[0]->cnt, 2);
   }
@@ -163,6 +164,24 @@ TEST(VspMine, MiningAgainGivesTheSamePatterns) {
   auto once = run.found();
   ASSERT_EQ(once.size(), 6u);  // both calls wrote the three closed sets
   EXPECT_EQ(once[0], once[1]);
+}
+
+TEST(VspMine, TheMinersEngineIgnoresAnInterrupt) {
+  // Only the pattern-spectrum program's build of the engine polls the flag;
+  // this one is the miner program's, whose every search runs to its end.
+  sig_abort(-1);
+  for (int kind : {TargetItemSets, TargetPermutations, TargetSequences}) {
+    for (int variant : {VariantBasic, VariantFilter, VariantRepository}) {
+      MineParams p;
+      p.target = kind | TargetClosed;
+      p.variant = variant;
+      MiningRun run(three_trains(), p);
+      ASSERT_TRUE(run.prepare());
+      EXPECT_EQ(run.mine(), 0) << kind << " " << variant;
+      EXPECT_FALSE(run.found().empty()) << kind << " " << variant;
+    }
+  }
+  sig_abort(0);
 }
 
 }  // namespace

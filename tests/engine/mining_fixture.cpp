@@ -28,10 +28,10 @@ MiningRun::~MiningRun() {
   if (miner) {
     miner->tns = tns;
     miner->reporter = reporter;
-    vsp_delete(miner, 1);  // the reporter and train set, and the item base with it
+    vsp_delete(miner, MinerDeleteData);  // the reporter and train set, and the item base with it
   } else {
-    if (reporter) isr_delete(reporter, 0);
-    if (tns) tns_delete(tns, 1);
+    if (reporter) isr_delete(reporter, IsrKeepBase);
+    if (tns) tns_delete(tns, TnsDeleteBase);
     else if (base) ib_delete(base);
   }
   std::free(buf_);

@@ -15,13 +15,8 @@
 
 namespace {
 
-struct PspDeleter {
-  void operator()(PatSpec* p) const { psp_delete(p); }
-};
-using PspPtr = std::unique_ptr<PatSpec, PspDeleter>;
-
-PspPtr make(int zlo, int zhi, int slo, int shi) {
-  return PspPtr(psp_create(zlo, zhi, slo, shi));
+PatSpecPtr make(int zlo, int zhi, int slo, int shi) {
+  return PatSpecPtr(psp_create(zlo, zhi, slo, shi));
 }
 
 std::pair<int, int> range(const PatSpec* p, int size) {
@@ -225,7 +220,7 @@ std::pair<std::string, int> report(const PatSpec* p, double factor, int recsep =
   twr_chars(w, recsep, fldsep, 0, 0);
   const int rc = psp_report(p, w, factor);
   std::string text = stream_text(f);
-  twr_delete(w, 1);
+  twr_delete(w, TwrCloseStream);
   return {text, rc};
 }
 
@@ -244,7 +239,7 @@ TEST(PatSpec, ReportWritesOneRecordPerCellInOrder) {
   TabWrite* none = twr_create();
   twr_open(none, nullptr, nullptr);
   EXPECT_EQ(psp_report(p.get(), none, 1.0), 0);
-  twr_delete(none, 1);
+  twr_delete(none, TwrCloseStream);
 }
 
 }  // namespace

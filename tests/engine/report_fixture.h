@@ -49,7 +49,7 @@ class TestReporter {
       isr_open(r_, nullptr, nullptr);
     }
   }
-  ~TestReporter() { isr_delete(r_, 0); }
+  ~TestReporter() { isr_delete(r_, IsrKeepBase); }
   TestReporter(const TestReporter&) = delete;
   TestReporter& operator=(const TestReporter&) = delete;
 

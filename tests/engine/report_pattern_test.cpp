@@ -546,7 +546,7 @@ TEST(ReportPattern, SpectrumAttachAndHandOut) {
   EXPECT_EQ(isr_addpsp(r.get(), other), 1);
   ASSERT_EQ(isr_setup(r.get()), 0);
   ASSERT_EQ(report_ab(r.get(), {X}), 0);
-  PatSpec* p = isr_rempsp(r.get(), 0);
+  PatSpec* p = isr_rempsp(r.get(), IsrGiveSpectrum);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(r->pspec, nullptr);
   EXPECT_EQ(psp_getfrq(p, 2, 5), 1u);
@@ -554,7 +554,7 @@ TEST(ReportPattern, SpectrumAttachAndHandOut) {
   psp_delete(p);
   EXPECT_EQ(isr_addpsp(r.get(), other), 0);
   EXPECT_EQ(r->pspec, other);
-  EXPECT_EQ(isr_rempsp(r.get(), 1), nullptr);
+  EXPECT_EQ(isr_rempsp(r.get(), IsrDeleteSpectrum), nullptr);
   EXPECT_EQ(r->pspec, nullptr);
 }
 

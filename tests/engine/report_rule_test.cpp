@@ -232,9 +232,9 @@ TEST(ReportRule, TransactionIdWriteErrors) {
     isr_remove(r, 1);
     if (!by_delete) {
       EXPECT_NE(isr_tidclose(r), 0);
-      EXPECT_EQ(isr_delete(r, 0), 0);
+      EXPECT_EQ(isr_delete(r, IsrKeepBase), 0);
     } else {
-      EXPECT_NE(isr_delete(r, 0), 0);
+      EXPECT_NE(isr_delete(r, IsrKeepBase), 0);
     }
   }
 }

@@ -22,14 +22,14 @@ TEST(ReportSetup, RoomNamesAndBaseValues) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->size, 4);
   EXPECT_EQ(isr_addnc(r, 0, 1), -1);  // there is no item to name
-  isr_delete(r, 0);
+  isr_delete(r, IsrKeepBase);
 
   TestItems items({"a", "bb", "ccc"});
   for (auto [arg, size] : {std::pair{0, 3}, {2, 3}, {-5, 3}, {10, 10}}) {
     r = isr_createx(items.base(), arg);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->size, size) << "argument " << arg;
-    isr_delete(r, 0);
+    isr_delete(r, IsrKeepBase);
   }
   // Frequencies 8, 0 and 2 over a base weight of 4.
   const int frqs[] = {8, 0, 2};
@@ -75,7 +75,7 @@ TEST(ReportSetup, RoomNamesAndBaseValues) {
   EXPECT_EQ(std::fread(text, 1, sizeof text - 1, f), 17u);
   EXPECT_STREQ(text, "ccc bb a (1)\n:1.5");
   EXPECT_EQ(isr_close(r), 0);
-  isr_delete(r, 0);
+  isr_delete(r, IsrKeepBase);
 
   // Base weight 0: the second term of the logarithms is 0.
   items.base()->wgt = 0;
@@ -84,7 +84,7 @@ TEST(ReportSetup, RoomNamesAndBaseValues) {
   isr_addnc(r, 1, 1);
   EXPECT_DOUBLE_EQ(isr_logrto(r), -3.0);
   isr_remove(r, 2);
-  isr_delete(r, 0);
+  isr_delete(r, IsrKeepBase);
 }
 
 // Integer names are formatted into one buffer of the item base that the
@@ -111,7 +111,7 @@ TEST(ReportSetup, FormattedNamesAreCopied) {
   char line[32] = {};
   ASSERT_TRUE(std::fgets(line, sizeof line, f));
   EXPECT_STREQ(line, "42 7 (3)\n");
-  EXPECT_EQ(isr_delete(r, 1), 0);  // frees the copies, then the base
+  EXPECT_EQ(isr_delete(r, IsrDeleteBase), 0);  // frees the copies, then the base
 }
 
 TEST(ReportSetup, DeleteCanTakeTheItemBase) {
@@ -119,7 +119,7 @@ TEST(ReportSetup, DeleteCanTakeTheItemBase) {
   ib_add(base, "x");
   ItemSetReporter* r = isr_createx(base, 0);
   ASSERT_TRUE(r);
-  EXPECT_EQ(isr_delete(r, 1), 0);  // the leak checker finds a base left behind
+  EXPECT_EQ(isr_delete(r, IsrDeleteBase), 0);  // the leak checker finds a base left behind
 }
 
 // Which sets each target writes: ReportPattern.TargetDecidesWhichSetsAreWritten.
@@ -344,7 +344,7 @@ TEST(ReportSetup, LineBufferWithoutRoom) {
   char line[64] = {};
   ASSERT_TRUE(std::fgets(line, sizeof line, f));
   EXPECT_STREQ(line, "header: (7)\n");
-  EXPECT_EQ(isr_delete(r, 0), 0);
+  EXPECT_EQ(isr_delete(r, IsrKeepBase), 0);
 }
 
 TEST(ReportSetup, OutputFiles) {
@@ -385,7 +385,7 @@ TEST(ReportSetup, OutputFiles) {
   EXPECT_STREQ(line, "a (4)\n");
   std::fclose(f);
   std::remove(path);
-  EXPECT_EQ(isr_delete(r, 0), 0);
+  EXPECT_EQ(isr_delete(r, IsrKeepBase), 0);
 }
 
 TEST(ReportSetup, WriteErrorsSurfaceOnClose) {
@@ -399,7 +399,7 @@ TEST(ReportSetup, WriteErrorsSurfaceOnClose) {
   ASSERT_EQ(isr_report(r), 0);
   isr_remove(r, 1);
   EXPECT_NE(isr_close(r), 0);
-  isr_delete(r, 0);
+  isr_delete(r, IsrKeepBase);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(SeqDiff, EveryVariantMatchesBruteForce) {
         // The brute force reads the trains unrenumbered, so it runs on its
         // own copy: the repository variant renumbers the items.
         SeqData ref(names, events);
-        tns_sort(ref.trains(), 1);
+        tns_sort(ref.trains(), TnsAscending);
         const SeqRun base{kind | sub, 0, 0, width, supp, zmin, zmax};
         const std::string expected = brute_force(ref.trains(), base);
         const std::string whole = brute_force(ref.trains(), {kind | (sub & 3), 0, 0, width, supp, zmin, zmax});

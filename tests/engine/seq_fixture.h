@@ -43,23 +43,24 @@ class SeqData {
     for (const std::string& name : names) ib_add(base_, name.c_str());
     for (size_t i = 0; i < events.size(); ++i)
       if (!events[i].empty())
-        tns_add(tns_, trn_create(int(i), events[i].data(), int(events[i].size())));
+        tns_add(tns_.get(), trn_create(int(i), events[i].data(), int(events[i].size())));
   }
-  ~SeqData() { tns_delete(tns_, 1); }
-  SeqData(const SeqData&) = delete;
-  SeqData& operator=(const SeqData&) = delete;
 
-  TrainSet* trains() const { return tns_; }
+  TrainSet* trains() const { return tns_.get(); }
 
   // Mines once with a fresh miner and reporter, as the miner program does.
   SeqResult mine(const SeqRun& run) {
     SeqResult res{-1, "", 0, -1};
-    Miner* m = vsp_create(run.target, run.zmin, run.zmax, run.variant, run.mode, run.width, run.supp);
-    vsp_data(m, tns_, 0);
+    MinerPtr miner(vsp_create(run.target, run.zmin, run.zmax, run.variant, run.mode, run.width,
+                              run.supp));
+    Miner* m = miner.get();
+    vsp_data(m, tns_.get(), MinerRecodeItems);
     int room = tns_->cnt;
-    if (run.target & TargetSequences) room = tns_maxseq(tns_, std::fabs(run.width)) + 1;
+    if (run.target & TargetSequences) room = tns_maxseq(tns_.get(), std::fabs(run.width)) + 1;
     if (run.room > 0) room = run.room;
-    ItemSetReporter* r = isr_createx(base_, room);
+    // Deleting the reporter closes the file.
+    ItemSetReporterPtr reporter(isr_createx(base_, room));
+    ItemSetReporter* r = reporter.get();
     vsp_report(m, r);
     FILE* out = std::tmpfile();
     isr_open(r, out, "test");
@@ -69,14 +70,12 @@ class SeqData {
     res.depth = r->cnt;
     isr_flush(r);
     res.lines = stream_text(out);
-    isr_delete(r, 0);  // closes the file
-    vsp_delete(m, 0);
     return res;
   }
 
  private:
-  ItemBase* base_;
-  TrainSet* tns_;
+  ItemBase* base_;  // owned by the train set
+  TrainSetPtr tns_;
 };
 
 // The lines sorted, so that runs that write the same patterns in another

@@ -116,14 +116,14 @@ TEST(SeqSearch, AppendOnlyBitStaysWithTheMiner) {
   SeqData data({"A"}, {{0.1}});
   for (int sub : {Closed, Maximal}) {
     Miner* m = vsp_create(Seqs | sub | TargetAppendOnly, 1, INT_MAX, VariantFilter, 0, 0.1, 1);
-    vsp_data(m, data.trains(), 0);
+    vsp_data(m, data.trains(), MinerRecodeItems);
     ItemSetReporter* r = isr_createx(data.trains()->base, 2);
     ASSERT_EQ(vsp_report(m, r), 0);
     EXPECT_EQ(m->target, Seqs | sub | TargetAppendOnly);
     EXPECT_EQ(r->target, sub);
     EXPECT_EQ(r->gentab, nullptr);
-    isr_delete(r, 0);
-    vsp_delete(m, 0);
+    isr_delete(r, IsrKeepBase);
+    vsp_delete(m, MinerKeepData);
   }
 }
 

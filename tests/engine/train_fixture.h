@@ -9,11 +9,6 @@
 
 #include "data/train.h"
 
-struct TrainFree {
-  void operator()(Train* t) const { std::free(t); }
-};
-using TrainPtr = std::unique_ptr<Train, TrainFree>;
-
 inline TrainPtr make_train(const std::vector<double>& events, int item = 0) {
   size_t n = events.size();
   auto* t = static_cast<Train*>(std::malloc(sizeof(Train) + (n + 1) * sizeof(double)));

@@ -23,7 +23,7 @@ TEST(VspCreate, ClampsAndTruncatesTheSupport) {
     Miner* m = vsp_create(0, 2, 5, VariantFilter, 0, 0.003, c.given);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->supp, c.stored) << c.given;
-    vsp_delete(m, 0);
+    vsp_delete(m, MinerKeepData);
   }
 }
 
@@ -49,7 +49,7 @@ TEST(VspCreate, KeepsTheStrongestSubtypeAndTheKind) {
     Miner* m = vsp_create(c.given, 2, 5, VariantFilter, 0, 0.003, 2);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->target, c.stored) << c.given;
-    vsp_delete(m, 0);
+    vsp_delete(m, MinerKeepData);
   }
 }
 
@@ -71,12 +71,12 @@ TEST(VspCreate, StoresParametersAndStartsEmpty) {
   EXPECT_EQ(m->callback, nullptr);
   EXPECT_EQ(m->cmf, nullptr);
   EXPECT_EQ(m->cmx, nullptr);
-  vsp_delete(m, 0);
+  vsp_delete(m, MinerKeepData);
 
   Miner* z = vsp_create(0, 2, 5, VariantFilter, 0, -0.0, 2);
   ASSERT_NE(z, nullptr);
   EXPECT_TRUE(std::signbit(z->width));  // stored as passed; -0.0 counts as zero
-  vsp_delete(z, 0);
+  vsp_delete(z, MinerKeepData);
 }
 
 }  // namespace

@@ -11,11 +11,6 @@
 
 namespace {
 
-struct MemSysDeleter {
-  void operator()(MemSys* ms) const { ms_delete(ms); }
-};
-using Alloc = std::unique_ptr<MemSys, MemSysDeleter>;
-
 size_t block_count(const MemSys* ms) {
   size_t n = 0;
   for (void** b = ms->list; b; b = static_cast<void**>(b[0])) ++n;
@@ -27,7 +22,7 @@ TEST(MemSys, SizesInWords) {
     size_t bytes, cnt, size, mbsz;
   } cases[] = {{24, 4095, 3, 3 * 4095 + 2}, {20, 4095, 3, 3 * 4095 + 2}, {1, 10, 1, 12}, {8, 1, 1, 3}};
   for (const Case& c : cases) {
-    Alloc ms(ms_create(c.bytes, c.cnt));
+    MemSysPtr ms(ms_create(c.bytes, c.cnt));
     ASSERT_TRUE(ms);
     EXPECT_EQ(ms->size, c.size) << c.bytes;
     EXPECT_EQ(ms->mbsz, c.mbsz) << c.bytes;
@@ -37,7 +32,7 @@ TEST(MemSys, SizesInWords) {
 }
 
 TEST(MemSys, BlocksFillInOrderAndObjectsAreDistinct) {
-  Alloc ms(ms_create(20, 4095));
+  MemSysPtr ms(ms_create(20, 4095));
   std::set<void*> seen;
   for (int i = 0; i < 4095; ++i) {
     void* p = ms_alloc(ms.get());
@@ -61,7 +56,7 @@ TEST(MemSys, BlocksFillInOrderAndObjectsAreDistinct) {
 }
 
 TEST(MemSys, FreeListIsLastReleasedFirstReused) {
-  Alloc ms(ms_create(16, 8));
+  MemSysPtr ms(ms_create(16, 8));
   void* a = ms_alloc(ms.get());
   void* b = ms_alloc(ms.get());
   void* c = ms_alloc(ms.get());
@@ -79,12 +74,12 @@ TEST(MemSys, FreeListIsLastReleasedFirstReused) {
 }
 
 TEST(MemSys, ClearKeepsBlocksAndReusesThemInChainOrder) {
-  Alloc ms(ms_create(8, 4));
+  MemSysPtr ms(ms_create(8, 4));
   std::vector<void*> first_round;
   for (int i = 0; i < 10; ++i) first_round.push_back(ms_alloc(ms.get()));  // 3 blocks
   ASSERT_EQ(block_count(ms.get()), 3u);
   ms_free(ms.get(), first_round[5]);
-  ms_clear(ms.get(), 0);
+  ms_clear(ms.get(), MsKeepBlocks);
   EXPECT_EQ(ms->used, 0u);
   EXPECT_EQ(ms->umax, 0u);
   EXPECT_EQ(ms->free, nullptr);
@@ -97,15 +92,15 @@ TEST(MemSys, ClearKeepsBlocksAndReusesThemInChainOrder) {
   ms_alloc(ms.get());
   EXPECT_EQ(block_count(ms.get()), 4u);
 
-  ms_clear(ms.get(), 1);  // shrink: only the oldest block remains
+  ms_clear(ms.get(), MsShrinkBlocks);  // only the oldest block remains
   EXPECT_EQ(block_count(ms.get()), 1u);
   EXPECT_EQ(ms->list[1], nullptr);
   EXPECT_EQ(ms_alloc(ms.get()), first_round[0]);
 }
 
 TEST(MemSys, ClearBeforeAnyAllocation) {
-  Alloc ms(ms_create(8, 4));
-  ms_clear(ms.get(), 0);
+  MemSysPtr ms(ms_create(8, 4));
+  ms_clear(ms.get(), MsKeepBlocks);
   ms_clear(ms.get(), 1);
   EXPECT_EQ(ms->list, nullptr);
   EXPECT_EQ(ms->curr, nullptr);
@@ -115,7 +110,7 @@ TEST(MemSys, ClearBeforeAnyAllocation) {
 }
 
 TEST(MemSys, PushAndPop) {
-  Alloc ms(ms_create(8, 4));
+  MemSysPtr ms(ms_create(8, 4));
   EXPECT_EQ(ms_pop(ms.get()), -1);
   ms_alloc(ms.get());
   EXPECT_EQ(ms_push(ms.get()), 1);
@@ -137,7 +132,7 @@ TEST(MemSys, PushAndPop) {
 }
 
 TEST(MemSys, PopToPositionBeforeFirstBlockReusesIt) {
-  Alloc ms(ms_create(8, 4));
+  MemSysPtr ms(ms_create(8, 4));
   for (int round = 0; round < 100; ++round) {
     ASSERT_EQ(ms_push(ms.get()), 1);
     void* p = ms_alloc(ms.get());
@@ -149,14 +144,14 @@ TEST(MemSys, PopToPositionBeforeFirstBlockReusesIt) {
 }
 
 TEST(MemSys, StackGrowsAndClearEmptiesIt) {
-  Alloc ms(ms_create(8, 4));
+  MemSysPtr ms(ms_create(8, 4));
   std::vector<size_t> capacities;
   for (int i = 1; i <= 145; ++i) {
     ASSERT_EQ(ms_push(ms.get()), i);
     if (capacities.empty() || capacities.back() != ms->ssize) capacities.push_back(ms->ssize);
   }
   EXPECT_EQ(capacities, (std::vector<size_t>{32, 64, 96, 144, 216}));
-  ms_clear(ms.get(), 0);
+  ms_clear(ms.get(), MsKeepBlocks);
   EXPECT_EQ(ms->scnt, 0u);
   EXPECT_EQ(ms_pop(ms.get()), -1);
 }

@@ -12,11 +12,6 @@
 
 namespace {
 
-struct TabDeleter {
-  void operator()(SymTab* t) const { st_delete(t); }
-};
-using Table = std::unique_ptr<SymTab, TabDeleter>;
-
 void* insert(SymTab* tab, const std::string& key, int type = 0, size_t datasize = 8) {
   return st_insert(tab, key.c_str(), type, key.size() + 1, datasize);
 }
@@ -30,7 +25,7 @@ std::string name(int i) {
 }
 
 TEST(SymTab, DefaultsAndDuplicates) {
-  Table tab(st_create(0, 0, nullptr, nullptr, nullptr, nullptr));
+  SymTabPtr tab(st_create(0, 0, nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(tab);
   EXPECT_EQ(tab->size, 32767u);
   EXPECT_EQ(tab->max, 4194303u);
@@ -59,7 +54,7 @@ TEST(SymTab, DefaultsAndDuplicates) {
 }
 
 TEST(SymTab, GrowthAndRehashKeepEverySymbolFindable) {
-  Table tab(st_create(3, 100, nullptr, nullptr, nullptr, nullptr));
+  SymTabPtr tab(st_create(3, 100, nullptr, nullptr, nullptr, nullptr));
   std::vector<void*> data;
   std::vector<size_t> sizes{tab->size};
   for (int i = 0; i < 1000; ++i) {
@@ -80,7 +75,7 @@ TEST(SymTab, GrowthAndRehashKeepEverySymbolFindable) {
 }
 
 TEST(SymTab, GrowthCheckRunsOnDuplicates) {
-  Table tab(st_create(1, 0, nullptr, nullptr, nullptr, nullptr));
+  SymTabPtr tab(st_create(1, 0, nullptr, nullptr, nullptr, nullptr));
   insert(tab.get(), "a");
   insert(tab.get(), "b");
   EXPECT_EQ(tab->size, 1u);
@@ -90,7 +85,7 @@ TEST(SymTab, GrowthCheckRunsOnDuplicates) {
 
 TEST(SymTab, AtOrAboveItsMaximumNeverRehashes) {
   for (size_t init : {5u, 9u}) {
-    Table tab(st_create(init, 5, nullptr, nullptr, nullptr, nullptr));
+    SymTabPtr tab(st_create(init, 5, nullptr, nullptr, nullptr, nullptr));
     for (int i = 0; i < 200; ++i) insert(tab.get(), name(i));
     EXPECT_EQ(tab->size, init);
     for (int i = 0; i < 200; ++i) EXPECT_NE(lookup(tab.get(), name(i)), nullptr);
@@ -98,7 +93,7 @@ TEST(SymTab, AtOrAboveItsMaximumNeverRehashes) {
 }
 
 TEST(SymTab, ValueKeys) {
-  Table tab(st_create(7, 0, st_ptrhash, st_ptrcmp, nullptr, nullptr));
+  SymTabPtr tab(st_create(7, 0, st_ptrhash, st_ptrcmp, nullptr, nullptr));
   int x = 0, y = 0;
   void* px = &x;
   void* px2 = &x;  // another variable holding the same pointer value
@@ -108,7 +103,7 @@ TEST(SymTab, ValueKeys) {
   EXPECT_NE(st_lookup(tab.get(), &px2, 0), nullptr);
   EXPECT_EQ(st_lookup(tab.get(), &py, 0), nullptr);
 
-  Table ints(st_create(7, 0, st_inthash, st_intcmp, nullptr, nullptr));
+  SymTabPtr ints(st_create(7, 0, st_inthash, st_intcmp, nullptr, nullptr));
   for (int32_t k = -50; k < 50; ++k) st_insert(ints.get(), &k, 0, st_intsize(&k), 3);
   for (int32_t k = -50; k < 50; ++k) EXPECT_NE(st_lookup(ints.get(), &k, 0), nullptr) << k;
   int32_t absent = 50;
@@ -143,7 +138,7 @@ TEST(SymTab, ValueKeys) {
 }
 
 TEST(SymTab, BlocksShadowAndRehashKeepsTheOrder) {
-  Table tab(st_create(1, 0, nullptr, nullptr, nullptr, nullptr));
+  SymTabPtr tab(st_create(1, 0, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(st_endblk(tab.get()), 0);  // level 0: nothing
   void* outer = insert(tab.get(), "x");
   insert(tab.get(), "y");
@@ -186,7 +181,7 @@ TEST(SymTab, DeleteFunctionSeesEverySymbol) {
 int id(void* data) { return *static_cast<int*>(data); }
 
 TEST(IdMap, NumbersInInsertionOrder) {
-  Table idm(idm_create(31, 0, nullptr, nullptr, nullptr, nullptr));
+  SymTabPtr idm(idm_create(31, 0, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(idm->idsize, 0u);
   void* first = insert(idm.get(), name(0));
   EXPECT_EQ(id(first), 0);
@@ -213,7 +208,7 @@ TEST(IdMap, NumbersInInsertionOrder) {
 }
 
 TEST(IdMap, TruncateRemovesTheHighestIdentifiers) {
-  Table idm(idm_create(7, 0, nullptr, nullptr, nullptr, nullptr));
+  SymTabPtr idm(idm_create(7, 0, nullptr, nullptr, nullptr, nullptr));
   for (int i = 0; i < 10; ++i) insert(idm.get(), name(i));
   idm_trunc(idm.get(), 10);
   idm_trunc(idm.get(), 20);
@@ -229,7 +224,7 @@ TEST(IdMap, TruncateRemovesTheHighestIdentifiers) {
 }
 
 TEST(IdMap, TruncateRemovesTheSymbolItselfNotAShadowingOne) {
-  Table idm(idm_create(7, 0, nullptr, nullptr, nullptr, nullptr));
+  SymTabPtr idm(idm_create(7, 0, nullptr, nullptr, nullptr, nullptr));
   insert(idm.get(), "a");  // id 0, level 0
   st_begblk(idm.get());
   insert(idm.get(), "b");  // id 1
@@ -243,7 +238,7 @@ TEST(IdMap, TruncateRemovesTheSymbolItselfNotAShadowingOne) {
 }
 
 TEST(IdMap, SingleRemovalKeepsTheNumberingWithoutGaps) {
-  Table idm(idm_create(7, 0, nullptr, nullptr, nullptr, nullptr));
+  SymTabPtr idm(idm_create(7, 0, nullptr, nullptr, nullptr, nullptr));
   for (int i = 0; i < 4; ++i) insert(idm.get(), name(i));
   EXPECT_EQ(st_remove(idm.get(), "n1", 0), -1);  // refused: not the highest identifier
   EXPECT_EQ(idm->cnt, 4u);
@@ -276,8 +271,8 @@ int by_key(const void* a, const void* b, void*) {
 }
 
 // An IdMap of the names k0, k1, ... with the given keys, in this order.
-Table keyed_map(const std::vector<int>& keys) {
-  Table idm(idm_create(7, 0, nullptr, nullptr, nullptr, nullptr));
+SymTabPtr keyed_map(const std::vector<int>& keys) {
+  SymTabPtr idm(idm_create(7, 0, nullptr, nullptr, nullptr, nullptr));
   for (size_t i = 0; i < keys.size(); ++i) {
     std::string key = std::to_string(i);
     key.insert(key.begin(), 'k');
@@ -297,7 +292,7 @@ TEST(IdMap, SortRenumbersAndFillsTheMapInBothDirections) {
       {-1, {1, 3, 0, 2}},  // map[new] = old
   };
   for (const Case& c : cases) {
-    Table idm = keyed_map(keys);
+    SymTabPtr idm = keyed_map(keys);
     std::vector<int> map(keys.size(), -7);
     idm_sort(idm.get(), by_key, nullptr, map.data(), c.dir);
     EXPECT_EQ(map, c.map) << c.dir;
@@ -309,7 +304,7 @@ TEST(IdMap, SortRenumbersAndFillsTheMapInBothDirections) {
       EXPECT_EQ(idm_getid(idm.get(), st_name(r)), static_cast<int>(i));
     }
   }
-  Table idm = keyed_map(keys);
+  SymTabPtr idm = keyed_map(keys);
   idm_sort(idm.get(), by_key, nullptr, nullptr, 1);  // no map: renumbering only
   EXPECT_EQ(idm_getid(idm.get(), "k1"), 0);
   EXPECT_EQ(idm_getid(idm.get(), "k2"), 3);
@@ -322,7 +317,7 @@ TEST(IdMap, SortRenumbersAndFillsTheMapInBothDirections) {
 TEST(IdMap, SortUsesThePointerQuicksortOrderForEqualKeys) {
   std::vector<int> keys;
   for (int i = 0; i < 200; ++i) keys.push_back((i * 37) % 5);
-  Table idm = keyed_map(keys);
+  SymTabPtr idm = keyed_map(keys);
   std::vector<void*> expect(idm->ids, idm->ids + idm->cnt);
   ptr_qsort(expect.data(), expect.size(), 1, by_key, nullptr);
   idm_sort(idm.get(), by_key, nullptr, nullptr, -1);
@@ -330,7 +325,7 @@ TEST(IdMap, SortUsesThePointerQuicksortOrderForEqualKeys) {
 }
 
 TEST(IdMap, ClosingABlockWhoseSymbolsWereRenumberedIsRefused) {
-  Table idm = keyed_map({5});  // k0: level 0
+  SymTabPtr idm = keyed_map({5});  // k0: level 0
   st_begblk(idm.get());
   static_cast<Rec*>(insert(idm.get(), "inner", 0, sizeof(Rec)))->key = 1;  // sorts first
   idm_sort(idm.get(), by_key, nullptr, nullptr, 1);

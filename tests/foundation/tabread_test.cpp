@@ -33,14 +33,9 @@ struct Classes {
   const char* comment = nullptr;
 };
 
-struct ReaderDeleter {
-  void operator()(TabRead* t) const { trd_delete(t, 1); }
-};
-using Reader = std::unique_ptr<TabRead, ReaderDeleter>;
-
 // A reader over the given bytes, from a temporary file.
-Reader open_bytes(const std::string& bytes, const Classes& cls = {}) {
-  Reader trd(trd_create());
+TabReadPtr open_bytes(const std::string& bytes, const Classes& cls = {}) {
+  TabReadPtr trd(trd_create());
   trd_allchs(trd.get(), cls.rec, cls.fld, cls.blank, cls.null, cls.comment);
   FILE* f = std::tmpfile();
   std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -121,13 +116,13 @@ TEST(TabRead, FieldsAsTable) {
       {"a\nb\n", {.rec = ""}, {{"a\nb\n", R, 1, 1}, {"", E, 2, 1}}},
   };
   for (const Case& c : cases) {
-    Reader trd = open_bytes(c.input, c.classes);
+    TabReadPtr trd = open_bytes(c.input, c.classes);
     EXPECT_EQ(read_all(trd.get()), c.fields) << "input: \"" << c.input << "\"";
   }
 }
 
 TEST(TabRead, DefaultClassesAndUnchangedWithoutStrings) {
-  Reader trd(trd_create());
+  TabReadPtr trd(trd_create());
   ASSERT_TRUE(trd);
   EXPECT_EQ(trd->cflags['\n'], TrdRecordSep);
   EXPECT_EQ(trd->cflags[' '], TrdFieldSep | TrdBlank);
@@ -160,7 +155,7 @@ TEST(TabRead, DefaultClassesAndUnchangedWithoutStrings) {
 
 TEST(TabRead, LongFieldIsCutAndTheRestDropped) {
   std::string input = std::string(1500, 'x') + " y\n";
-  Reader trd = open_bytes(input);
+  TabReadPtr trd = open_bytes(input);
   EXPECT_EQ(trd_read(trd.get()), TrdField);
   EXPECT_EQ(trd->len, TrdMaxField);
   EXPECT_EQ(std::string(trd->field), std::string(TrdMaxField, 'x'));
@@ -183,7 +178,7 @@ TEST(TabRead, CutMarksAFieldLongerThanTheLimit) {
       {std::string(TrdBufSize + 5, 'x') + "\n", 1},  // across a refill
   };
   for (const Case& c : cases) {
-    Reader trd = open_bytes(c.input, {nullptr, nullptr, " \r"});
+    TabReadPtr trd = open_bytes(c.input, {nullptr, nullptr, " \r"});
     trd_read(trd.get());
     EXPECT_EQ(trd->cut, c.cut) << c.input.size();
     EXPECT_EQ(trd->len, TrdMaxField);
@@ -208,14 +203,14 @@ TEST(TabRead, SkipsAByteOrderMarkAtTheStartOnly) {
       {"", {}},
   };
   for (const Case& c : cases) {
-    Reader trd = open_bytes(c.input);
+    TabReadPtr trd = open_bytes(c.input);
     trd_skipbom(trd.get());
     std::vector<std::string> got;
     for (const Field& f : read_all(trd.get()))
       if (f.result >= 0) got.push_back(f.text);
     EXPECT_EQ(got, c.fields) << c.input;
   }
-  Reader trd = open_bytes(bom + "a " + bom + "b\n");
+  TabReadPtr trd = open_bytes(bom + "a " + bom + "b\n");
   EXPECT_EQ(trd_read(trd.get()), TrdField);
   trd_skipbom(trd.get());  // after a read: nothing happens
   EXPECT_EQ(trd_read(trd.get()), TrdRecord);
@@ -243,7 +238,7 @@ TEST(TabRead, FieldsAcrossBufferBoundaries) {
       cur.clear();
     }
   }
-  Reader trd = open_bytes(input);
+  TabReadPtr trd = open_bytes(input);
   std::vector<std::string> got;
   size_t records = 0;
   for (int r; (r = trd_read(trd.get())) >= 0;) {
@@ -255,7 +250,7 @@ TEST(TabRead, FieldsAcrossBufferBoundaries) {
 }
 
 TEST(TabRead, EndOfInputRepeats) {
-  Reader trd = open_bytes("a\n");
+  TabReadPtr trd = open_bytes("a\n");
   read_all(trd.get());
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(trd_read(trd.get()), TrdEnd);
@@ -266,7 +261,7 @@ TEST(TabRead, EndOfInputRepeats) {
 }
 
 TEST(TabRead, OpenCloseAndNames) {
-  Reader trd(trd_create());
+  TabReadPtr trd(trd_create());
   // A failed open still names the stream, and changes nothing else.
   EXPECT_EQ(trd_open(trd.get(), nullptr, "/nonexistent/dir/trains.txt"), -2);
   ASSERT_NE(trd->name, nullptr);
@@ -313,7 +308,7 @@ TEST(TabRead, ReadErrorIsReported) {
   std::string path = testing::TempDir() + "tabread_error.txt";
   FILE* f = std::fopen(path.c_str(), "wb");  // reading a write-only stream fails
   ASSERT_NE(f, nullptr);
-  Reader trd(trd_create());
+  TabReadPtr trd(trd_create());
   ASSERT_EQ(trd_open(trd.get(), f, path.c_str()), 0);
   EXPECT_EQ(trd_getc(trd.get()), -2);
   EXPECT_EQ(trd_read(trd.get()), TrdError);
@@ -323,7 +318,7 @@ TEST(TabRead, ReadErrorIsReported) {
 }
 
 TEST(TabRead, GetcAndUngetc) {
-  Reader trd = open_bytes("ab");
+  TabReadPtr trd = open_bytes("ab");
   EXPECT_EQ(trd_ungetc(trd.get(), 'q'), -1);  // nothing read yet
   EXPECT_EQ(trd_getc(trd.get()), 'a');
   EXPECT_EQ(trd_ungetc(trd.get(), 'q'), 'q');
@@ -331,17 +326,17 @@ TEST(TabRead, GetcAndUngetc) {
   EXPECT_EQ(trd_getc(trd.get()), 'b');
   EXPECT_EQ(trd_getc(trd.get()), -1);
   EXPECT_EQ(trd_getc(trd.get()), -1);
-  Reader high = open_bytes("\xff");
+  TabReadPtr high = open_bytes("\xff");
   EXPECT_EQ(trd_getc(high.get()), 255);
 }
 
 TEST(TabRead, DeleteClosesItsStream) {
-  Reader trd(trd_create());
-  EXPECT_EQ(trd_delete(trd.release(), 1), 0);  // nothing attached
+  TabReadPtr trd(trd_create());
+  EXPECT_EQ(trd_delete(trd.release(), TrdCloseStream), 0);  // nothing attached
   TabRead* t = trd_create();
   FILE* f = std::tmpfile();
   trd_open(t, f, "tmp");
-  EXPECT_EQ(trd_delete(t, 1), 0);
+  EXPECT_EQ(trd_delete(t, TrdCloseStream), 0);
 }
 
 }  // namespace

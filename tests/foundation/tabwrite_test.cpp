@@ -19,7 +19,7 @@ TEST(TabWrite, MissingNameMeansNoOutput) {
   EXPECT_STREQ(twr->name, "<null>");
   twr_pad(twr, 5);  // dropped
   EXPECT_EQ(twr_close(twr), 0);
-  EXPECT_EQ(twr_delete(twr, 1), 0);
+  EXPECT_EQ(twr_delete(twr, TwrCloseStream), 0);
 }
 
 TEST(TabWrite, FileOutputAndPad) {
@@ -33,7 +33,7 @@ TEST(TabWrite, FileOutputAndPad) {
   twr_chars(twr, 0, ';', 0, 0);
   twr_pad(twr, 2);
   std::fputc('b', twr->stream);
-  EXPECT_EQ(twr_delete(twr, 1), 0);
+  EXPECT_EQ(twr_delete(twr, TwrCloseStream), 0);
   EXPECT_EQ(file_text(path), "a   ;;b");
   std::remove(path.c_str());
 }
@@ -43,7 +43,7 @@ TEST(TabWrite, FailedOpenNamesTheFile) {
   EXPECT_EQ(twr_open(twr, nullptr, "/nonexistent/dir/out.txt"), -2);
   EXPECT_STREQ(twr->name, "/nonexistent/dir/out.txt");
   EXPECT_EQ(twr->stream, nullptr);
-  EXPECT_EQ(twr_delete(twr, 1), 0);
+  EXPECT_EQ(twr_delete(twr, TwrCloseStream), 0);
 }
 
 TEST(TabWrite, WriteErrorIsReportedOnClose) {
@@ -54,7 +54,7 @@ TEST(TabWrite, WriteErrorIsReportedOnClose) {
   EXPECT_EQ(twr->stream, nullptr);
   ASSERT_EQ(twr_open(twr, nullptr, "/dev/full"), 0);
   std::fputs("spectrum", twr->stream);
-  EXPECT_NE(twr_delete(twr, 1), 0);
+  EXPECT_NE(twr_delete(twr, TwrCloseStream), 0);
 }
 
 TEST(TabWrite, StandardStreamsAreFlushedNeverClosed) {
@@ -73,10 +73,10 @@ TEST(TabWrite, StandardStreamsAreFlushedNeverClosed) {
     int ok = twr_open(twr, nullptr, "") == 0 && twr->stream == stdout &&
              std::string(twr->name) == "<stdout>";
     std::fputs("x", twr->stream);
-    ok = ok && twr_delete(twr, 1) == 0;
+    ok = ok && twr_delete(twr, TwrCloseStream) == 0;
     TabWrite* err = twr_create();
     ok = ok && twr_open(err, stderr, nullptr) == 0 && std::string(err->name) == "<stderr>";
-    ok = ok && twr_delete(err, 1) == 0;
+    ok = ok && twr_delete(err, TwrCloseStream) == 0;
     ok = ok && std::fputs("y", stdout) >= 0 && std::fflush(stdout) == 0;
     _exit(ok ? 0 : 1);
   }
@@ -100,7 +100,7 @@ TEST(TabWrite, StreamNames) {
   EXPECT_EQ(twr_open(twr, stdout, "out"), 0);
   EXPECT_STREQ(twr->name, "out");
   EXPECT_EQ(twr_close(twr), 0);
-  twr_delete(twr, 0);
+  twr_delete(twr, TwrKeepStream);
 }
 
 TEST(TabWrite, Characters) {
@@ -138,7 +138,7 @@ TEST(TabWrite, Characters) {
   EXPECT_EQ(twr->ochr[2], '\n');
   EXPECT_EQ(twr_xochr(twr, 34, ""), -1);
   EXPECT_EQ(twr->ochr[2], '\n');
-  twr_delete(twr, 1);
+  twr_delete(twr, TwrCloseStream);
 }
 
 }  // namespace

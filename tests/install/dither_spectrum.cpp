@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "velspar/data/runinput.h"
+#include "read_trains.h"
 #include "velspar/data/train.h"
 #include "velspar/engine/patspec.h"
 #include "velspar/engine/velspar.h"
@@ -20,16 +20,12 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: %s trainfile\n", argv[0]);
     return 2;
   }
-  ItemBase* ibase = nullptr;
-  TabRead* tread = nullptr;
-  TrainSet* trnset = nullptr;
-  const RunInput in{nullptr, nullptr, nullptr, nullptr, nullptr, argv[1], 2};
-  const RunInputResult read = read_run_input(in, ibase, tread, trnset);
-  if (read.code) {
-    std::fprintf(stderr, "\nreading %s failed (%d)\n", argv[1], read.code);
+  TrainSet* trnset = read_trains(argv[1]);
+  if (!trnset) {
+    std::fprintf(stderr, "reading %s failed\n", argv[1]);
     return 1;
   }
-  tns_sort(trnset, 1);
+  tns_sort(trnset, TnsAscending);
 
   const long count = 20;
   const double inf = std::numeric_limits<double>::infinity();
@@ -38,11 +34,11 @@ int main(int argc, char* argv[]) {
                             count, SurDither, DensityRect, 1, 2, nullptr, nullptr);
   TabWrite* out = psp ? twr_create() : nullptr;
   if (!out || twr_open(out, nullptr, "") != 0 || psp_report(psp, out, 1.0 / count) != 0 ||
-      twr_delete(out, 1) != 0) {
+      twr_delete(out, TwrCloseStream) != 0) {
     std::fprintf(stderr, "generating the spectrum failed\n");
     return 1;
   }
   psp_delete(psp);
-  tns_delete(trnset, 1);
+  tns_delete(trnset, TnsDeleteBase);
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "velspar/data/runinput.h"
+#include "read_trains.h"
 #include "velspar/data/train.h"
 #include "velspar/engine/report.h"
 #include "velspar/engine/velspar.h"
@@ -16,21 +16,17 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: %s trainfile\n", argv[0]);
     return 2;
   }
-  ItemBase* ibase = nullptr;
-  TabRead* tread = nullptr;
-  TrainSet* trnset = nullptr;
-  const RunInput in{nullptr, nullptr, nullptr, nullptr, nullptr, argv[1], 2};
-  const RunInputResult read = read_run_input(in, ibase, tread, trnset);
-  if (read.code) {
-    std::fprintf(stderr, "\nreading %s failed (%d)\n", argv[1], read.code);
+  TrainSet* trnset = read_trains(argv[1]);
+  if (!trnset) {
+    std::fprintf(stderr, "reading %s failed\n", argv[1]);
     return 1;
   }
 
   Miner* miner = vsp_create(TargetItemSets | TargetClosed, 2, INT_MAX, VariantRepository,
                             MinerSortTrains | MinerPrunePex, 0.003, 2);
   if (!miner) return 1;
-  vsp_data(miner, trnset, 0);
-  ItemSetReporter* report = isr_createx(ibase, trnset->cnt);
+  vsp_data(miner, trnset, MinerRecodeItems);
+  ItemSetReporter* report = isr_createx(trnset->base, trnset->cnt);
   if (!report || vsp_report(miner, report) != 0 ||
       isr_setfmtx(report, 0, "", " ", nullptr, " (%a)", nullptr) != 0 ||
       isr_open(report, nullptr, "") != 0 || isr_setup(report) < 0 || vsp_mine(miner) != 0 ||
@@ -40,6 +36,6 @@ int main(int argc, char* argv[]) {
   }
   // With its flag set the miner frees the reporter, the trains and the item
   // base as well.
-  vsp_delete(miner, 1);
+  vsp_delete(miner, MinerDeleteData);
   return 0;
 }

@@ -1,3 +1,5 @@
+// Scanning and checking the miner program's command line in process: what
+// each option sets, and the values the checks derive.
 #include "miner/cli.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +29,7 @@ Scanned parse(std::vector<std::string> args) {
   return s;
 }
 
-TEST(CliScan, Defaults) {
+TEST(VelsparCliScan, Defaults) {
   auto s = parse({"in.txt"});
   ASSERT_EQ(s.check.code, cli::ErrNone);
   EXPECT_EQ(s.opts.target, TargetItemSets | TargetClosed);
@@ -55,7 +57,7 @@ struct NumberCase {
   double width;
 };
 
-TEST(CliScan, NumbersAndClusters) {
+TEST(VelsparCliScan, NumbersAndClusters) {
   const NumberCase cases[] = {
       {{"-s3m2", "f"}, 2, INT_MAX, 3, 0.003},
       {{"-m3n5w-0.5", "f"}, 3, 5, 2, -0.5},
@@ -82,7 +84,7 @@ TEST(CliScan, NumbersAndClusters) {
 }
 
 // Non-decimal real forms are no numbers: their letters are options.
-TEST(CliScan, RealsAreDecimalOnly) {
+TEST(VelsparCliScan, RealsAreDecimalOnly) {
   auto hex = parse({"-w0x1", "f"});  // -w0, -x, -1
   ASSERT_EQ(hex.check.code, cli::ErrNone);
   EXPECT_EQ(hex.opts.width, 0.0);
@@ -99,7 +101,7 @@ TEST(CliScan, RealsAreDecimalOnly) {
   EXPECT_EQ(inf.scan.arg, '-');
 }
 
-TEST(CliScan, FlagsAndReadModes) {
+TEST(VelsparCliScan, FlagsAndReadModes) {
   EXPECT_EQ(parse({"-l", "f"}).opts.rdmode, 0);
   EXPECT_EQ(parse({"-ly", "f"}).opts.rdmode, 1);
   EXPECT_EQ(parse({"-y", "f"}).opts.rdmode, 3);
@@ -114,7 +116,7 @@ struct TargetCase {
   int target, algo;
 };
 
-TEST(CliCheck, TargetsAndVariants) {
+TEST(VelsparCliCheck, TargetsAndVariants) {
   const TargetCase cases[] = {
       {{"-Tp", "f"}, TargetPermutations | TargetClosed, VariantFilter},
       {{"-Ts", "f"}, TargetSequences | TargetClosed, VariantFilter},
@@ -140,7 +142,7 @@ TEST(CliCheck, TargetsAndVariants) {
 
 // Text options take the rest of their cluster, else the whole next
 // argument, verbatim.
-TEST(CliScan, TextOptions) {
+TEST(VelsparCliScan, TextOptions) {
   auto s = parse({"-h", "-q", "-k,", "-v%a", "-Rsel.txt", "-P", "-", "-r\\n", "-f", "", "-bx", "-C%", "-", "-"});
   ASSERT_EQ(s.check.code, cli::ErrNone);
   EXPECT_STREQ(s.opts.hdr, "-q");
@@ -164,7 +166,7 @@ struct BorderCase {
   int zmin;  // shows where scanning resumed
 };
 
-TEST(CliScan, SupportBorder) {
+TEST(VelsparCliScan, SupportBorder) {
   const BorderCase cases[] = {
       {"-F2:3", {2, 3}, 2},
       {"-F3:2m3", {3, 2}, 3},       // scanning resumes after the last number
@@ -185,7 +187,7 @@ TEST(CliScan, SupportBorder) {
   EXPECT_EQ(parse({"-F1:2", "-F7", "f"}).opts.border, std::vector<int>{7});
 }
 
-TEST(CliScan, HelpStopsTheScan) {
+TEST(VelsparCliScan, HelpStopsTheScan) {
   auto s = parse({"-s0", "-m3!q", "a", "b", "c"});
   EXPECT_TRUE(s.scan.help);
   EXPECT_EQ(s.scan.code, cli::ErrNone);
@@ -195,7 +197,7 @@ TEST(CliScan, HelpStopsTheScan) {
   EXPECT_STREQ(file.opts.fn_sel, "-!");
 }
 
-TEST(CliErrmsg, TableAndFallbacks) {
+TEST(VelsparCliErrmsg, TableAndFallbacks) {
   EXPECT_STREQ(cli_errmsg(0), "no error");
   EXPECT_STREQ(cli_errmsg(cli::ErrArgCount), "wrong number of arguments");
   EXPECT_STREQ(cli_errmsg(cli::ErrSameFile), "output file %s would overwrite input file %s");

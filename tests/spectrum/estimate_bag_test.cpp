@@ -30,7 +30,7 @@ struct Bag {
       for (int id : t) static_cast<Item*>(bag->base->idmap->ids[id])->frq += 1;
     }
   }
-  ~Bag() { tbg_delete(bag, 1); }
+  ~Bag() { tbg_delete(bag, TbgDeleteBase); }
 };
 
 struct Spectrum {

@@ -66,9 +66,9 @@ struct Source {
     set = tns_create(base);
     for (size_t i = 0; i < events.size(); ++i)
       tns_add(set, trn_create(int(i), events[i].data(), int(events[i].size())));
-    tns_sort(set, 1);
+    tns_sort(set, TnsAscending);
   }
-  ~Source() { tns_delete(set, 1); }
+  ~Source() { tns_delete(set, TnsDeleteBase); }
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
 };
@@ -89,18 +89,13 @@ struct Gen {
   int cpus = 1;
 };
 
-struct PspFree {
-  void operator()(PatSpec* p) const { psp_delete(p); }
-};
-using PspPtr = std::unique_ptr<PatSpec, PspFree>;
-
-PspPtr generate(TrainSet* src, const Gen& g, RepFn fn = nullptr, void* data = nullptr) {
-  return PspPtr(vsp_genpsp(src, g.target, g.zmin, g.zmax, g.variant, g.mode, g.width, g.supp,
+PatSpecPtr generate(TrainSet* src, const Gen& g, RepFn fn = nullptr, void* data = nullptr) {
+  return PatSpecPtr(vsp_genpsp(src, g.target, g.zmin, g.zmax, g.variant, g.mode, g.width, g.supp,
                            g.tmin, g.tmax, g.dens, g.blksz, g.cnt, g.method, g.randtype, g.seed,
                            g.cpus, fn, data));
 }
 
-PspPtr generate(const Gen& g, RepFn fn = nullptr, void* data = nullptr) {
+PatSpecPtr generate(const Gen& g, RepFn fn = nullptr, void* data = nullptr) {
   Source src;
   return generate(src.set, g, fn, data);
 }
@@ -135,15 +130,15 @@ Shape shape_of(const PatSpec* p) {
 Cells mined_once(const Gen& g, const std::vector<std::vector<double>>& events = Recording().events) {
   Source src(events);
   Miner* m = vsp_create(g.target, g.zmin, g.zmax, g.variant, g.mode, g.width, g.supp);
-  vsp_data(m, src.set, 0);
+  vsp_data(m, src.set, MinerRecodeItems);
   ItemSetReporter* r = isr_createx(src.set->base, int(src.set->total) + 1);
   EXPECT_EQ(vsp_report(m, r), 0);
   EXPECT_EQ(isr_addpsp(r, nullptr), 0);
   EXPECT_EQ(isr_setup(r), 0);
   EXPECT_EQ(vsp_mine(m), 0);
   Cells c = cells_of(r->pspec);
-  isr_delete(r, 0);
-  vsp_delete(m, 0);
+  isr_delete(r, IsrKeepBase);
+  vsp_delete(m, MinerKeepData);
   return c;
 }
 
@@ -181,7 +176,7 @@ TEST(Generate, RepeatedRunsGiveTheSameSpectrum) {
       Gen g;
       g.method = method;
       g.cpus = cpus;
-      PspPtr a = generate(g), b = generate(g);
+      PatSpecPtr a = generate(g), b = generate(g);
       ASSERT_TRUE(a && b) << method;
       EXPECT_EQ(shape_of(a.get()), shape_of(b.get())) << "method " << method << " cpus " << cpus;
       EXPECT_GT(a->sigcnt, 0u) << method;
@@ -220,16 +215,16 @@ TEST(Generate, WorkersAddUpToTheSingleRunsWithTheirSeeds) {
       g.cnt = c.cnt;
       g.cpus = c.cpus;
       g.seed = c.seed;
-      PspPtr all = generate(g);
+      PatSpecPtr all = generate(g);
       ASSERT_TRUE(all);
-      PspPtr sum;
+      PatSpecPtr sum;
       for (size_t j = 0; j < c.shares.size(); ++j) {
         Gen one = g;
         one.cpus = 1;
         one.cnt = c.shares[j];
         const uint32_t seed = static_cast<uint32_t>(c.seed) + static_cast<uint32_t>(j);
         one.seed = seed ? long(seed) : (1L << 32);
-        PspPtr part = generate(one);
+        PatSpecPtr part = generate(one);
         ASSERT_TRUE(part);
         if (!sum) sum = std::move(part);
         else ASSERT_EQ(psp_addpsp(sum.get(), part.get()), 0);
@@ -252,7 +247,7 @@ TEST(Generate, IdentityIsTheDataTimesTheCount) {
       for (int cpus : {1, 2, 3, 8}) {
         g.cnt = cnt;
         g.cpus = cpus;
-        PspPtr p = generate(g);
+        PatSpecPtr p = generate(g);
         ASSERT_TRUE(p);
         Cells expected = own;
         for (auto& [cell, n] : expected) n *= cnt;
@@ -280,7 +275,7 @@ TEST(Generate, SequencesLongerThanTheItemsFitTheReporters) {
     g.cnt = 6;
     g.cpus = cpus;
     Source ident(crowd);
-    PspPtr p = generate(ident.set, g);
+    PatSpecPtr p = generate(ident.set, g);
     ASSERT_TRUE(p);
     Cells expected = own;
     for (auto& [cell, n] : expected) n *= 6;
@@ -317,7 +312,7 @@ TEST(Generate, SharesSeedsAndWorkersStarted) {
     g.cpus = c.cpus;
     g.seed = -1;  // 0xffffffff, then 0, 1, ...
     std::vector<long> progress;
-    PspPtr p = generate(g, collect, &progress);
+    PatSpecPtr p = generate(g, collect, &progress);
     ASSERT_TRUE(p) << c.cnt;
     ASSERT_EQ(started.size(), c.shares.size()) << c.cnt;
     for (size_t j = 0; j < started.size(); ++j) {
@@ -385,7 +380,7 @@ TEST(Generate, AnInterruptedSearchFailsTheGeneration) {
     Gen g;
     g.cpus = cpus;
     sig_abort(-1);
-    PspPtr p = generate(g);
+    PatSpecPtr p = generate(g);
     sig_abort(0);
     EXPECT_FALSE(p) << cpus;
   }
@@ -401,7 +396,7 @@ TrainSet* failing_gen(TrainSet*, Rng*, TrainSet* dst, double, double, double) {
 TEST(Generate, AWorkerKeepsItsBufferWhenTheGeneratorFails) {
   Source src;
   Miner* m = vsp_create(TargetFrequent, 2, INT_MAX, VariantFilter, 0, 0.01, 2);
-  vsp_data(m, src.set, 0);
+  vsp_data(m, src.set, MinerRecodeItems);
   ItemSetReporter* r = isr_createx(src.set->base, 0);
   ASSERT_EQ(vsp_report(m, r), 0);
   ASSERT_EQ(isr_addpsp(r, nullptr), 0);
@@ -428,10 +423,10 @@ TEST(Generate, AWorkerKeepsItsBufferWhenTheGeneratorFails) {
   EXPECT_EQ(w.buffer, buffer);
   EXPECT_EQ(counter.load(), 2);
   EXPECT_EQ(progress, (std::vector<long>{1, 2}));
-  tns_delete(w.buffer, 0);
+  tns_delete(w.buffer, TnsKeepBase);
   rng_delete(w.rng);
-  isr_delete(r, 0);
-  vsp_delete(m, 0);
+  isr_delete(r, IsrKeepBase);
+  vsp_delete(m, MinerKeepData);
 }
 
 TEST(Generate, TheSourceIsRestrictedAndPrepared) {
@@ -455,10 +450,10 @@ TEST(Generate, TheSourceIsRestrictedAndPrepared) {
   Gen whole;
   whole.method = SurIdent;
   whole.cnt = 1;
-  PspPtr expected = generate(restricted.set, whole);
+  PatSpecPtr expected = generate(restricted.set, whole);
   whole.tmin = 2.0;
   whole.tmax = 5.0;
-  PspPtr got = generate(whole);
+  PatSpecPtr got = generate(whole);
   ASSERT_TRUE(expected && got);
   EXPECT_EQ(cells_of(got.get()), cells_of(expected.get()));
 }
@@ -466,9 +461,9 @@ TEST(Generate, TheSourceIsRestrictedAndPrepared) {
 TEST(Generate, SupportIsRoundedUpAndSeedZeroIsTheClock) {
   Gen g;
   g.supp = 2.5;
-  PspPtr frac = generate(g);
+  PatSpecPtr frac = generate(g);
   g.supp = 3;
-  PspPtr whole = generate(g);
+  PatSpecPtr whole = generate(g);
   ASSERT_TRUE(frac && whole);
   EXPECT_EQ(shape_of(frac.get()), shape_of(whole.get()));
 
@@ -476,7 +471,7 @@ TEST(Generate, SupportIsRoundedUpAndSeedZeroIsTheClock) {
     Gen clock;
     clock.seed = 0;
     const std::time_t before = std::time(nullptr);
-    PspPtr p = generate(clock);
+    PatSpecPtr p = generate(clock);
     if (std::time(nullptr) != before) continue;  // the second turned: try again
     clock.seed = long(before);
     EXPECT_EQ(shape_of(p.get()), shape_of(generate(clock).get()));

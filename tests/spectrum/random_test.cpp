@@ -12,11 +12,6 @@
 
 namespace {
 
-struct RngDeleter {
-  void operator()(Rng* r) const { rng_delete(r); }
-};
-using RngPtr = std::unique_ptr<Rng, RngDeleter>;
-
 RngPtr make(uint32_t seed, int type = DensityRect, double width = 1.0) {
   RngPtr r(rng_createx(seed, type, width));
   EXPECT_NE(r, nullptr);

@@ -22,26 +22,15 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A slot is either empty (nullopt) or a train with these events.
 using Trains = std::vector<std::optional<std::vector<double>>>;
 
-struct RngDeleter {
-  void operator()(Rng* r) const { rng_delete(r); }
-};
-using RngPtr = std::unique_ptr<Rng, RngDeleter>;
-
-struct SetDeleter {
-  // Every set of a test shares the base of its source, freed with it.
-  bool own_base;
-  void operator()(TrainSet* s) const { tns_delete(s, own_base ? 1 : 0); }
-};
-using SetPtr = std::unique_ptr<TrainSet, SetDeleter>;
-
 RngPtr make_rng(uint32_t seed, int type, double width) {
   RngPtr r(rng_createx(seed, type, width));
   EXPECT_NE(r, nullptr);
   return r;
 }
 
-SetPtr make_set(const Trains& trains) {
-  SetPtr set(tns_create(nullptr), SetDeleter{true});
+// Every set of a test shares the base of its source, freed with it.
+TrainSetPtr make_set(const Trains& trains) {
+  TrainSetPtr set(tns_create(nullptr), TrainSetDeleter{TnsDeleteBase});
   EXPECT_NE(set, nullptr);
   for (size_t i = 0; i < trains.size(); ++i) {
     if (!trains[i]) continue;
@@ -53,7 +42,7 @@ SetPtr make_set(const Trains& trains) {
   return set;
 }
 
-SetPtr borrowed(TrainSet* s) { return SetPtr(s, SetDeleter{false}); }
+TrainSetPtr borrowed(TrainSet* s) { return TrainSetPtr(s, TrainSetDeleter{TnsKeepBase}); }
 
 Trains trains_of(const TrainSet* set) {
   Trains out(static_cast<size_t>(set->cnt));
@@ -249,11 +238,11 @@ TEST(Surrogates, EveryGeneratorFollowsItsDrawOrderIntoAnyResult) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(describe(c));
-    SetPtr src = make_set(kFixture);
+    TrainSetPtr src = make_set(kFixture);
     RngPtr rng = make_rng(7, c.density, c.width);
     RngPtr twin = make_rng(7, c.density, c.width);
     // A worker's buffer starts as a full copy; the source stays as read.
-    SetPtr dst = borrowed(nullptr);
+    TrainSetPtr dst = borrowed(nullptr);
     TrainSet* work = src.get();
     if (c.into == Into::ReusedSet) dst = borrowed(tns_clone(src.get()));
     if (c.into == Into::InPlace) {
@@ -267,7 +256,7 @@ TEST(Surrogates, EveryGeneratorFollowsItsDrawOrderIntoAnyResult) {
 
     TrainSet* res = sur_tab[c.method](work, rng.get(), dst.get(), kBeg, kEnd, kBlock);
     ASSERT_NE(res, nullptr);
-    SetPtr made = borrowed(c.into == Into::NewSet ? res : nullptr);
+    TrainSetPtr made = borrowed(c.into == Into::NewSet ? res : nullptr);
     if (c.into != Into::NewSet) {
       EXPECT_EQ(res, dst.get());
       for (int i = 0; i < res->cnt; ++i) EXPECT_EQ(res->trns[i], before[i]);
@@ -287,11 +276,11 @@ TEST(Surrogates, EveryGeneratorFollowsItsDrawOrderIntoAnyResult) {
 }
 
 TEST(Surrogates, ReusedSetGetsAFreshSurrogateEveryCall) {
-  SetPtr src = make_set(kFixture);
+  TrainSetPtr src = make_set(kFixture);
   RngPtr rng = make_rng(3, DensityRect, 0.5);
   for (int m = SurRandom; m <= SurPermblk; ++m) {
     SCOPED_TRACE(method_name(m));
-    SetPtr buf = borrowed(sur_tab[m](src.get(), rng.get(), nullptr, kBeg, kEnd, kBlock));
+    TrainSetPtr buf = borrowed(sur_tab[m](src.get(), rng.get(), nullptr, kBeg, kEnd, kBlock));
     ASSERT_NE(buf, nullptr);
     Trains first = trains_of(buf.get());
     prime_caches(buf.get());
@@ -303,17 +292,17 @@ TEST(Surrogates, ReusedSetGetsAFreshSurrogateEveryCall) {
 }
 
 TEST(Surrogates, IdentityReturnsAGivenSetUntouchedAndCopiesOtherwise) {
-  SetPtr src = make_set(kFixture);
+  TrainSetPtr src = make_set(kFixture);
   RngPtr rng = make_rng(5, DensityRect, 1.0);
   Rng start = *rng;
 
-  SetPtr copy = borrowed(tns_ident(src.get(), rng.get(), nullptr, kBeg, kEnd, 0));
+  TrainSetPtr copy = borrowed(tns_ident(src.get(), rng.get(), nullptr, kBeg, kEnd, 0));
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy.get(), src.get());
   expect_shape(src.get(), copy.get());
   EXPECT_EQ(trains_of(copy.get()), kFixture);
 
-  SetPtr other = make_set({std::vector<double>{42.0}});
+  TrainSetPtr other = make_set({std::vector<double>{42.0}});
   prime_caches(other.get());
   EXPECT_EQ(tns_ident(src.get(), rng.get(), other.get(), kBeg, kEnd, 0), other.get());
   EXPECT_EQ(trains_of(other.get()), (Trains{std::vector<double>{42.0}}));
@@ -381,10 +370,10 @@ TEST(Surrogates, SingleTrainsDrawAsWholeSets) {
   for (const Pair& p : pairs) {
     for (Into into : {Into::NewSet, Into::ReusedSet, Into::InPlace}) {
       SCOPED_TRACE(describe({p.method, DensityTriang, 0.8, into}));
-      SetPtr src = make_set(kFixture);
+      TrainSetPtr src = make_set(kFixture);
       RngPtr whole = make_rng(11, DensityTriang, 0.8);
       RngPtr single = make_rng(11, DensityTriang, 0.8);
-      SetPtr expected = borrowed(sur_tab[p.method](src.get(), whole.get(), nullptr, kBeg, kEnd, 0));
+      TrainSetPtr expected = borrowed(sur_tab[p.method](src.get(), whole.get(), nullptr, kBeg, kEnd, 0));
       ASSERT_NE(expected, nullptr);
       for (int i = 0; i < src->cnt; ++i) {
         Train* s = src->trns[i];
@@ -412,7 +401,7 @@ TEST(Surrogates, SingleTrainsDrawAsWholeSets) {
 // train's number of events per block. (The range ends past the last event,
 // so no value wraps.)
 TEST(Surrogates, PermutationsWithoutDisplacementOnlyMoveEvents) {
-  SetPtr src = make_set(kFixture);
+  TrainSetPtr src = make_set(kFixture);
   auto sorted_values = [](const Trains& t) {
     std::vector<double> v = Reference::pool(t);
     std::sort(v.begin(), v.end());
@@ -430,7 +419,7 @@ TEST(Surrogates, PermutationsWithoutDisplacementOnlyMoveEvents) {
   for (int m : {SurPermute, SurPermblk}) {
     SCOPED_TRACE(method_name(m));
     RngPtr rng = make_rng(21, DensityRect, 0.0);
-    SetPtr res = borrowed(sur_tab[m](src.get(), rng.get(), nullptr, kBeg, 10.5, kBlock));
+    TrainSetPtr res = borrowed(sur_tab[m](src.get(), rng.get(), nullptr, kBeg, 10.5, kBlock));
     ASSERT_NE(res, nullptr);
     Trains got = trains_of(res.get());
     EXPECT_NE(got, kFixture);
@@ -449,10 +438,10 @@ TEST(Surrogates, PermutingOneEventOrNoneDrawsNothing) {
   for (const Trains& t : sets) {
     for (int m : {SurPermute, SurPermblk}) {
       SCOPED_TRACE(method_name(m));
-      SetPtr src = make_set(t);
+      TrainSetPtr src = make_set(t);
       RngPtr rng = make_rng(2, DensityNormal, 0.0);
       Rng start = *rng;
-      SetPtr res = borrowed(sur_tab[m](src.get(), rng.get(), nullptr, kBeg, kEnd, kBlock));
+      TrainSetPtr res = borrowed(sur_tab[m](src.get(), rng.get(), nullptr, kBeg, kEnd, kBlock));
       ASSERT_NE(res, nullptr);
       EXPECT_EQ(trains_of(res.get()), t);
       EXPECT_TRUE(same_state(*rng, start));
@@ -486,11 +475,11 @@ TEST(Surrogates, BlockSizesThatDoNotAdvanceGiveOneBlock) {
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.what);
-    SetPtr src = make_set(c.trains);
+    TrainSetPtr src = make_set(c.trains);
     RngPtr rng = make_rng(13, DensityRect, 0.25);
     RngPtr twin = make_rng(13, DensityRect, 0.25);
-    SetPtr got = borrowed(tns_permblk(src.get(), rng.get(), nullptr, c.beg, c.end, c.blk));
-    SetPtr one = borrowed(tns_permblk(src.get(), twin.get(), nullptr, c.beg, c.end, c.wide));
+    TrainSetPtr got = borrowed(tns_permblk(src.get(), rng.get(), nullptr, c.beg, c.end, c.blk));
+    TrainSetPtr one = borrowed(tns_permblk(src.get(), twin.get(), nullptr, c.beg, c.end, c.wide));
     ASSERT_NE(got, nullptr);
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(trains_of(got.get()), trains_of(one.get()));
@@ -500,9 +489,9 @@ TEST(Surrogates, BlockSizesThatDoNotAdvanceGiveOneBlock) {
 
 // The cursor array stays with the result set and grows with it.
 TEST(Surrogates, BlockedPermutationKeepsItsCursorsWithTheSet) {
-  SetPtr src = make_set(kFixture);
+  TrainSetPtr src = make_set(kFixture);
   RngPtr rng = make_rng(17, DensityRect, 0.3);
-  SetPtr buf = borrowed(tns_permblk(src.get(), rng.get(), nullptr, kBeg, kEnd, kBlock));
+  TrainSetPtr buf = borrowed(tns_permblk(src.get(), rng.get(), nullptr, kBeg, kEnd, kBlock));
   ASSERT_NE(buf, nullptr);
   void* cursors = buf->cursors;
   EXPECT_NE(cursors, nullptr);

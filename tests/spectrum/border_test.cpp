@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/patspec.h"
-#include "spectrum/vsppsp.h"
+#include "spectrum/border.h"
 
 namespace {
 

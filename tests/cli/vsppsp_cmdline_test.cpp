@@ -77,7 +77,7 @@ random function types for displacements (option -d#, default: -dr)
   g/n  Gaussian/normal density
 )txt";
 
-TEST(VsppspCli, NoArgumentPrintsUsage) {
+TEST(VsppspCmdline, NoArgumentPrintsUsage) {
   auto run = run_program(kBin, {});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
@@ -86,7 +86,7 @@ TEST(VsppspCli, NoArgumentPrintsUsage) {
                      "version 1.8 (2016.11.21)\n" + kUsageOptions);
 }
 
-TEST(VsppspCli, ExtraHelp) {
+TEST(VsppspCmdline, ExtraHelp) {
   // -! ends the run where the scan reaches it: before any check, and before
   // a third file argument or an unknown option that follows it.
   const std::vector<std::vector<std::string>> lines = {
@@ -145,6 +145,8 @@ const Rejected kRejected[] = {
     {{"-Tq", "-tz", "in", "out"}, "invalid target type 'q'", 9},
     {{"-tz", "-Ax", "in", "out"}, "invalid target type 'z'", 9},
     {{"-Tt", "in", "out"}, "invalid target type 't'", 9},
+    {{"-tb", "in", "out"}, "invalid target type 'b'", 9},  // append-only: the miner's only
+    {{"-Tp", "-tl", "in", "out"}, "invalid target type 'l'", 9},
     {{"-Ax", "-gx", "in", "out"}, "invalid velspar variant 'x'", 13},
     {{"-Tp", "-Ai", "in", "out"}, "invalid velspar variant 'i'", 13},
     {{"-gx", "-dx", "in", "out"}, "invalid surrogate data generation method 'x'", 27},
@@ -155,7 +157,7 @@ const Rejected kRejected[] = {
     {{"-gi", "-dU", "in", "out"}, "invalid random function type 'U'", 28},
 };
 
-TEST(VsppspCli, RejectedCommandLines) {
+TEST(VsppspCmdline, RejectedCommandLines) {
   for (const auto& c : kRejected) {
     auto run = run_program(kBin, c.args);
     EXPECT_EQ(run.status, c.status) << joined(c.args);

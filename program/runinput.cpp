@@ -1,20 +1,12 @@
-#include "data/runinput.h"
+#include "program/runinput.h"
 
 #include <cstdio>
 #include <ctime>
 
 #include "data/tract.h"
 #include "data/train.h"
+#include "foundation/cputime.h"
 #include "foundation/tabread.h"
-
-namespace {
-
-// Processor seconds since `start`.
-double seconds_since(std::clock_t start) {
-  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-}
-
-}  // namespace
 
 RunInputResult read_run_input(const RunInput& in, ItemBase*& ibase, TabRead*& tread, TrainSet*& trnset) {
   ibase = ib_create(0, 0);
@@ -31,7 +23,7 @@ RunInputResult read_run_input(const RunInput& in, ItemBase*& ibase, TabRead*& tr
     if (items < 0) return {-items, ib_errmsg(ibase, nullptr, 0)};
     trd_close(tread);
     std::fprintf(stderr, "[%d item(s)]", items);
-    std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
+    std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));
   }
 
   trnset = tns_create(ibase);
@@ -41,10 +33,10 @@ RunInputResult read_run_input(const RunInput& in, ItemBase*& ibase, TabRead*& tr
   std::fprintf(stderr, "reading %s ... ", tread->name);
   const int r = tns_read(trnset, tread, in.rdmode);
   if (r < 0) return {-r, tns_errmsg(trnset, nullptr, 0)};
-  trd_delete(tread, 1);
+  trd_delete(tread, TrdCloseStream);
   tread = nullptr;
   std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
-  std::fprintf(stderr, " done [%.2fs].", seconds_since(start));
+  std::fprintf(stderr, " done [%.2fs].", cpu_seconds_since(start));
   if (trnset->cnt < 1 || trnset->total == 0) return {-15};
   std::fputc('\n', stderr);
   return {};

@@ -1,28 +1,9 @@
-// The pattern-spectrum program (see vsppsp.h for the option invariants).
-//
-// The program keeps its main objects in file-level handles, set once and
-// never released: the process simply exits. Every error ends the process at
-// once through error(); nothing is torn down before it exits.
-#include "spectrum/vsppsp.h"
+// The pattern-spectrum program's command line (see cli.h for the option
+// invariants).
+#include "spectrum/cli.h"
 
-#include <cstdarg>
-#include <cstdlib>
-#include <ctime>
-
-#include <algorithm>
-#include <new>
-
-#include "data/tract.h"
-#include "data/runinput.h"
-#include "data/train.h"
-#include "engine/patspec.h"
 #include "foundation/cmdline.h"
-#include "foundation/outfile.h"
 #include "foundation/realnum.h"
-#include "foundation/tabread.h"
-#include "foundation/tabwrite.h"
-#include "spectrum/estimate.h"
-#include "spectrum/generate.h"
 
 const char* const vsppsp_description = "generate or estimate a pattern spectrum (Velspar)";
 const char* const vsppsp_version = "version 1.8 (2016.11.21)";
@@ -162,28 +143,14 @@ PspCliResult psp_cli_check(PspOptions& opts) {
     r.larg = opts.cnt;
     return r;
   }
-  int kind;
-  switch (opts.ttype) {
-    case 'i': kind = TargetItemSets; break;
-    case 'p': kind = TargetPermutations; break;
-    case 's': kind = TargetSequences; break;
-    default: return fail(pspcli::ErrTargetType, static_cast<unsigned char>(opts.ttype));
-  }
-  int subtype;
-  switch (opts.stype) {
-    case 's': case 'f': subtype = TargetFrequent; break;
-    case 'c': subtype = TargetClosed; break;
-    case 'm': subtype = TargetMaximal; break;
-    default: return fail(pspcli::ErrTargetType, static_cast<unsigned char>(opts.stype));
-  }
-  int algo;
-  switch (opts.variant) {
-    case 0: algo = (kind == TargetItemSets) ? VariantRepository : VariantFilter; break;
-    case 'b': algo = VariantBasic; break;
-    case 'f': algo = VariantFilter; break;
-    case 'r': algo = VariantRepository; break;
-    default: return fail(pspcli::ErrVariant, static_cast<unsigned char>(opts.variant));
-  }
+  const int kind = vsp_kind_letter(opts.ttype);
+  if (kind < 0) return fail(pspcli::ErrTargetType, static_cast<unsigned char>(opts.ttype));
+  // The append-only subtypes are the miner's only.
+  const int subtype = vsp_subtype_letter(opts.stype);
+  if (subtype < 0 || (subtype & TargetAppendOnly))
+    return fail(pspcli::ErrTargetType, static_cast<unsigned char>(opts.stype));
+  const int algo = vsp_variant_letter(opts.variant, kind);
+  if (algo < 0) return fail(pspcli::ErrVariant, static_cast<unsigned char>(opts.variant));
   int method;
   switch (opts.mthchr) {
     case 'e': method = SurEstimate; break;
@@ -285,206 +252,4 @@ void psp_cli_extrahelp(FILE* out) {
   std::fprintf(out, "  u/r  uniform/rectangular density\n");
   std::fprintf(out, "  t    symmetric triangular density\n");
   std::fprintf(out, "  g/n  Gaussian/normal density\n");
-}
-
-int vsppsp_border(const PatSpec* psp, int zmin, int supp, std::vector<int>& border) {
-  if (zmin < 0 || psp->max < zmin || zmin > psp->cur) return 0;
-  // A row without counters has min INT_MAX, above every top.
-  const int t = psp->rows[zmin].min;
-  int m = psp->max;
-  while (m >= zmin && psp->rows[m].top < t) --m;
-  if (m < zmin) return 0;
-  try {
-    border.assign(static_cast<size_t>(m) + 1, 0);
-  } catch (const std::bad_alloc&) {
-    return -1;
-  }
-  border[m] = std::max(supp, psp->rows[m].top + 1);
-  for (int k = m - 1; k >= zmin; --k) {
-    const int top = psp->rows[k].top;
-    border[k] = (top == INT_MIN) ? border[k + 1] : std::max(border[k + 1], top + 1);
-  }
-  return m;
-}
-
-void vsppsp_prborder(FILE* out, const std::vector<int>& border, int zmin, int m) {
-  for (int k = zmin; k < m; ++k) std::fprintf(out, "%d:", border[k]);
-  std::fprintf(out, "%d\n", border[m]);
-}
-
-void repfn(long n, void* data) {
-  long& last = *static_cast<long*>(data);
-  if (n <= last || n % 20 != 0) return;
-  last = n;
-  std::fprintf(stderr, "%10ld\b\b\b\b\b\b\b\b\b\b", n);
-}
-
-// ---- the program ----
-
-namespace {
-
-// The program's objects live until the process ends; nothing is freed.
-const char* prgname = "vsppsp";  // prefix of every error message
-ItemBase* ibase = nullptr;       // the items of the run
-TabRead* tread = nullptr;        // reader of the selection and the trains; null once read
-TrainSet* trnset = nullptr;      // the trains
-PatSpec* psp = nullptr;          // the spectrum, estimated or generated
-TabWrite* twrite = nullptr;      // writer of the spectrum file; null once written
-std::vector<int> border;         // the decision border, indexed by size
-long progress = 0;               // the last count the progress function printed
-
-// Processor seconds since `start` (all threads of the process).
-double seconds_since(std::clock_t start) {
-  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-}
-
-// Ends the process. A positive code comes with one argument, a ready message
-// text (or null for none), and is the exit status. Code 0 exits silently
-// with status 0. A negative code selects its message from the table, which
-// is formatted with the remaining arguments; the exit status is minus the
-// code.
-[[noreturn]] void error(int code, ...) {
-  va_list args;
-  va_start(args, code);
-  if (code > 0) {
-    const char* text = va_arg(args, const char*);
-    if (text) std::fprintf(stderr, "\n%s: %s\n", prgname, text);
-  } else if (code < 0) {
-    std::fprintf(stderr, "\n%s: ", prgname);
-    std::vfprintf(stderr, psp_cli_errmsg(code), args);
-    std::fputc('\n', stderr);
-    code = -code;
-  }
-  va_end(args);
-  std::exit(code);
-}
-
-// Ends the process with what stopped scanning or checking, passing the
-// message argument with the type its format takes.
-[[noreturn]] void reject(const PspCliResult& r) {
-  switch (r.code) {
-    case pspcli::ErrSurrogateCount: error(r.code, r.larg);
-    case pspcli::ErrWindowWidth: error(r.code, r.darg);
-    default: error(r.code, r.arg);
-  }
-}
-
-// Ends a successful run: standard output is flushed and closed, and only
-// then is the spectrum file put in place, so that a failure anywhere leaves
-// an earlier file of that name as it was.
-[[noreturn]] void finish() {
-  if (ofl_closeout() != 0) error(pspcli::ErrFileWrite, "<stdout>");
-  const char* failed = nullptr;
-  if (ofl_commit(&failed) != 0) error(pspcli::ErrFileWrite, failed);
-  std::exit(0);
-}
-
-// Refuses a run whose output file is one of its input files, before
-// anything is read or written.
-void refuse_same_files(const PspOptions& opts) {
-  const char* const out = opts.fn_out;
-  for (const char* in : {opts.fn_inp, opts.fn_sel})
-    if (ofl_samefile(in, out))
-      error(pspcli::ErrSameFile, *out ? out : "<stdout>", *in ? in : "<stdin>");
-}
-
-// Reads the item selection (with -R) and the train file, and sorts the
-// trains.
-void read_input(const PspOptions& opts) {
-  const RunInput in{opts.recseps, opts.fldseps, opts.blanks, opts.comment,
-                    opts.fn_sel,  opts.fn_inp,  opts.rdmode};
-  const RunInputResult r = read_run_input(in, ibase, tread, trnset);
-  if (r.code) error(r.code, r.arg);
-
-  const std::clock_t start = std::clock();
-  std::fprintf(stderr, "sorting events in trains ... ");
-  tns_sort(trnset, 1);
-  std::fprintf(stderr, "[%d train(s), %zu event(s)]", trnset->cnt, trnset->total);
-  std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
-}
-
-// Estimates or generates the spectrum; the progress function shows the
-// count of finished data sets while the generation runs.
-void make_spectrum(const PspOptions& opts) {
-  const std::clock_t start = std::clock();
-  if (opts.method == SurEstimate) {
-    std::fprintf(stderr, "estimating pattern spectrum ... ");
-    psp = vsp_estpsp(trnset, opts.target, opts.zmin, opts.zmax, static_cast<uint64_t>(opts.cnt),
-                     static_cast<uint64_t>(opts.samples), opts.width, opts.supp, opts.factor,
-                     opts.seed);
-  } else {
-    double beg = opts.tmin, end = opts.tmax;
-    vsp_range(trnset, &beg, &end);
-    if (opts.method != SurIdent && !vsp_rangeok(beg, end)) error(pspcli::ErrRange, beg, end);
-    std::fprintf(stderr, "generating pattern spectrum ... ");
-    psp = vsp_genpsp(trnset, opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode, opts.width,
-                     opts.supp, opts.tmin, opts.tmax, opts.dens, opts.blksz, opts.cnt,
-                     opts.method, opts.density, opts.seed, opts.cpus, repfn, &progress);
-  }
-  if (!psp) error(pspcli::ErrNoMemory);
-  std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);
-  std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
-}
-
-// Writes the spectrum as mean counts per data set. A failure to write, or
-// to flush and close the file at the end, is a write error.
-void write_spectrum(const PspOptions& opts) {
-  const std::clock_t start = std::clock();
-  twrite = twr_create();
-  if (!twrite) error(pspcli::ErrNoMemory);
-  FILE* file = nullptr;  // standard output for the empty name
-  if (*opts.fn_out && !(file = ofl_open(opts.fn_out))) error(pspcli::ErrFileOpen, opts.fn_out);
-  if (twr_open(twrite, file, opts.fn_out) != 0) error(pspcli::ErrFileOpen, twrite->name);
-  const char* name = twrite->name;
-  std::fprintf(stderr, "writing %s ... ", name);
-  if (psp_report(psp, twrite, 1.0 / static_cast<double>(opts.cnt)) != 0)
-    error(pspcli::ErrFileWrite, name);
-  if (twr_delete(twrite, 1) != 0) error(pspcli::ErrFileWrite, name);
-  twrite = nullptr;
-  std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);
-  std::fprintf(stderr, " done [%.2fs].\n", seconds_since(start));
-}
-
-// Prints the decision border on standard output (nothing when no size
-// qualifies).
-void print_border(const PspOptions& opts) {
-  const int m = vsppsp_border(psp, opts.zmin, opts.supp, border);
-  if (m < 0) error(pspcli::ErrNoMemory);
-  if (m > 0) vsppsp_prborder(stdout, border, opts.zmin, m);
-}
-
-// Reading the trains, producing and writing the spectrum, once the command
-// line has been accepted.
-[[noreturn]] void run(const PspOptions& opts) {
-  refuse_same_files(opts);
-  read_input(opts);
-  make_spectrum(opts);
-  write_spectrum(opts);
-  if (opts.border) print_border(opts);
-  finish();
-}
-
-}  // namespace
-
-void vsppsp_main(int argc, char* argv[]) {
-  if (argc > 0 && argv[0]) prgname = argv[0];
-  if (argc <= 1) {
-    psp_cli_usage(stdout, prgname);
-    finish();
-  }
-  std::fprintf(stderr, "%s - %s\n", prgname, vsppsp_description);
-  std::fputs(vsppsp_version, stderr);  // its line end follows the checks
-
-  PspOptions opts;
-  opts.seed = static_cast<long>(std::time(nullptr));
-  PspCliResult r = psp_cli_scan(opts, argc, argv);
-  if (r.help) {
-    std::fputc('\n', stderr);
-    psp_cli_extrahelp(stdout);
-    finish();
-  }
-  if (r.code == pspcli::ErrNone) r = psp_cli_check(opts);
-  if (r.code != pspcli::ErrNone) reject(r);
-  std::fputc('\n', stderr);
-  run(opts);
 }

@@ -65,7 +65,7 @@ information output format characters (option -v#)
   %a  (absolute) item set support
 )txt";
 
-TEST(VelsparCli, NoArgumentPrintsUsage) {
+TEST(VelsparCmdline, NoArgumentPrintsUsage) {
   auto run = run_program(kBin, {});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
@@ -74,7 +74,7 @@ TEST(VelsparCli, NoArgumentPrintsUsage) {
                      "version 2.33 (2016.11.21)\n" + kUsageOptions);
 }
 
-TEST(VelsparCli, ExtraHelp) {
+TEST(VelsparCmdline, ExtraHelp) {
   // -! ends the run when the scan reaches it: before any check, and before a
   // third file argument or an unknown option that follows it.
   const std::vector<std::vector<std::string>> lines = {
@@ -126,7 +126,7 @@ const Rejected kRejected[] = {
     {{"-Tp", "-Ai", "in", "out"}, "invalid velspar variant 'i'", 13},
 };
 
-TEST(VelsparCli, RejectedCommandLines) {
+TEST(VelsparCmdline, RejectedCommandLines) {
   for (const auto& c : kRejected) {
     auto run = run_program(kBin, c.args);
     std::string line;

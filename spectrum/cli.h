@@ -1,5 +1,5 @@
-// The pattern-spectrum program: its command line (usage text, option
-// scanning, the checks, the message table) and the program itself.
+// The command line of the pattern-spectrum program: usage text, option
+// scanning, the checks, and the program's message table.
 //
 // Scanning and checking never print and never end the process: they report
 // what stopped them, so that the program's error routine (or a test) decides
@@ -20,7 +20,6 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
-#include <vector>
 
 #include "velspar/engine/velspar.h"
 #include "velspar/spectrum/surrogates.h"
@@ -128,36 +127,6 @@ void psp_cli_usage(FILE* out, const char* prgname);
 // Writes the extra option help of -!.
 void psp_cli_extrahelp(FILE* out);
 
-struct PatSpec;
-
-// The decision border that the spectrum induces for the minimum size zmin
-// and the minimum support supp (at least 1): m is the largest size k >= zmin
-// whose highest support with a count reaches the lowest support with a
-// counter of size zmin; border[m] is the larger of supp and that highest
-// support plus one, and each smaller size down to zmin takes the larger of
-// the next size's entry and its own highest support plus one (a size
-// without counts repeats the next one's). Returns m and fills border[zmin..m]
-// (border gets m + 1 entries, those below zmin 0); 0 when no size qualifies
-// (then nothing is to be printed); -1 when memory is short.
-int vsppsp_border(const PatSpec* psp, int zmin, int supp, std::vector<int>& border);
-
-// Writes border[zmin..m] as one line, the entries separated by colons, in
-// the format the miner's support border option reads.
-void vsppsp_prborder(FILE* out, const std::vector<int>& border, int zmin, int m);
-
-// The program's progress function: data points at the last count printed
-// (a long, 0 at first). Writes n to standard error in a field of ten,
-// followed by ten backspaces so that the next count stands in its place,
-// when n is a multiple of 20 above the last count printed; counts that
-// arrive late from another worker are not printed.
-void repfn(long n, void* data);
-
 // The program's one-line description and version line (without line end).
 extern const char* const vsppsp_description;
 extern const char* const vsppsp_version;
-
-// Runs the program on its command line: usage, scanning and checks, then
-// the road from reading the trains to writing the spectrum. Never returns:
-// the process ends with status 0 or, through the error routine, with the
-// absolute value of the error code.
-[[noreturn]] void vsppsp_main(int argc, char* argv[]);

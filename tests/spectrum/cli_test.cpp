@@ -1,6 +1,6 @@
 // Scanning and checking the pattern-spectrum program's command line in
 // process: what each option sets, and the values the checks derive.
-#include "spectrum/vsppsp.h"
+#include "spectrum/cli.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ Scanned parse(std::vector<std::string> args) {
   return s;
 }
 
-TEST(PspCliScan, Defaults) {
+TEST(VsppspCliScan, Defaults) {
   auto s = parse({"in.txt", "out.txt"});
   ASSERT_EQ(s.check.code, pspcli::ErrNone);
   EXPECT_EQ(s.opts.target, TargetItemSets | TargetFrequent);
@@ -57,7 +57,7 @@ TEST(PspCliScan, Defaults) {
   EXPECT_STREQ(s.opts.fn_out, "out.txt");
 }
 
-TEST(PspCliScan, NumbersFlagsAndClusters) {
+TEST(VsppspCliScan, NumbersFlagsAndClusters) {
   auto s = parse({"-s-5m3n0x10w1e-2", "-c0x20i-4S-9Z3", "-a-1.5z2e1", "-j.25B7e2e1", "-p0",
                   "-1xDly", "-", "-"});
   ASSERT_EQ(s.check.code, pspcli::ErrNone);
@@ -89,7 +89,7 @@ TEST(PspCliScan, NumbersFlagsAndClusters) {
   EXPECT_EQ(s.opts.tmax, DBL_MAX);
 }
 
-TEST(PspCliScan, LettersAndCodes) {
+TEST(VsppspCliCheck, LettersAndCodes) {
   struct Case {
     std::vector<std::string> args;
     int target, algo, method, density;
@@ -122,7 +122,7 @@ TEST(PspCliScan, LettersAndCodes) {
   }
 }
 
-TEST(PspCliScan, TextOptions) {
+TEST(VsppspCliScan, TextOptions) {
   // The rest of the cluster, or the whole next argument even when it begins
   // with a hyphen.
   auto s = parse({"-Rsel.txt", "-r", "-x", "-Df;", "-b", "", "-C%", "in", "out"});
@@ -137,7 +137,7 @@ TEST(PspCliScan, TextOptions) {
   EXPECT_EQ(parse({"-R", "-Rx", "in", "out"}).opts.fn_sel, std::string("-Rx"));
 }
 
-TEST(PspCliScan, ResultArguments) {
+TEST(VsppspCliCheck, ResultArguments) {
   // Each message gets the argument of its format's type.
   auto s = parse({"-w-2.5", "in", "out"});
   EXPECT_EQ(s.check.code, pspcli::ErrWindowWidth);
@@ -152,7 +152,7 @@ TEST(PspCliScan, ResultArguments) {
   EXPECT_EQ(s.scan.arg, 0xe9);  // a byte value, never negative
 }
 
-TEST(PspCliScan, WidthMustBeGreaterThanZero) {
+TEST(VsppspCliCheck, WidthMustBeGreaterThanZero) {
   // The reader never yields NaN, but the check itself must not let one pass.
   for (double w : {0.0, -0.0, -1.0, double(NAN)}) {
     PspOptions opts;
@@ -163,7 +163,7 @@ TEST(PspCliScan, WidthMustBeGreaterThanZero) {
   }
 }
 
-TEST(PspCliMessages, Table) {
+TEST(VsppspCliErrmsg, Table) {
   EXPECT_STREQ(psp_cli_errmsg(0), "no error");
   EXPECT_STREQ(psp_cli_errmsg(-14), "invalid number of surrogates %ld");
   EXPECT_STREQ(psp_cli_errmsg(15), "no (frequent) items found");

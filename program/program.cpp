@@ -1,0 +1,82 @@
+// The program layer (see program.h for its invariants).
+#include "program/program.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/patspec.h"
+#include "foundation/cputime.h"
+#include "foundation/outfile.h"
+#include "foundation/tabwrite.h"
+
+namespace {
+
+const char* prgname = "";           // prefix of every error message
+PrgErrmsg messages = nullptr;       // the program's message table
+int unknown_code = 0;               // lowest code reported as it is, 0: all
+
+}  // namespace
+
+const char* prg_init(int argc, char* argv[], const char* fallback, PrgErrmsg errmsg, int unknown) {
+  prgname = (argc > 0 && argv[0]) ? argv[0] : fallback;
+  messages = errmsg;
+  unknown_code = unknown;
+  return prgname;
+}
+
+void prg_error(int code, ...) {
+  va_list args;
+  va_start(args, code);
+  if (code > 0) {
+    const char* text = va_arg(args, const char*);
+    if (text) std::fprintf(stderr, "\n%s: %s\n", prgname, text);
+  } else if (code < 0) {
+    if (unknown_code && code < unknown_code) code = unknown_code;
+    std::fprintf(stderr, "\n%s: ", prgname);
+    std::vfprintf(stderr, messages(code), args);
+    std::fputc('\n', stderr);
+    code = -code;
+  }
+  va_end(args);
+  std::exit(code);
+}
+
+void prg_finish() {
+  if (ofl_closeout() != 0) prg_error(PrgErrFileWrite, "<stdout>");
+  const char* failed = nullptr;
+  if (ofl_commit(&failed) != 0) prg_error(PrgErrFileWrite, failed);
+  std::exit(0);
+}
+
+FILE* prg_open_output(const char* fname) {
+  if (!fname || !*fname) return nullptr;
+  FILE* file = ofl_open(fname);
+  if (!file) prg_error(PrgErrFileOpen, fname);
+  return file;
+}
+
+void prg_refuse_same_files(std::initializer_list<const char*> inputs,
+                           std::initializer_list<const char*> outputs, int code) {
+  for (const char* out : outputs)
+    for (const char* in : inputs)
+      if (ofl_samefile(in, out)) prg_error(code, *out ? out : "<stdout>", *in ? in : "<stdin>");
+}
+
+void prg_write_spectrum(const PatSpec* psp, const char* fname, double scale) {
+  const std::clock_t start = std::clock();
+  TabWritePtr twrite(twr_create());
+  if (!twrite) prg_error(PrgErrNoMemory);
+  if (twr_open(twrite.get(), prg_open_output(fname), fname) != 0)
+    prg_error(PrgErrFileOpen, twrite->name);
+  // The writer borrows the name; it outlives the writer.
+  const char* name = twrite->name;
+  std::fprintf(stderr, "writing %s ... ", name);
+  if (psp_report(psp, twrite.get(), scale) != 0) prg_error(PrgErrFileWrite, name);
+  // Buffered records may fail only when the file is closed; that is a
+  // write error too, not a success.
+  if (twr_delete(twrite.release(), TwrCloseStream) != 0) prg_error(PrgErrFileWrite, name);
+  std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);
+  std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));
+}

@@ -1,0 +1,65 @@
+// The program layer: what the two programs do alike around the libraries.
+// The error routine that ends the process with a message, the end of a
+// successful run that puts the output files in place, the refusal of a run
+// that would overwrite its own input, and the writing of a spectrum file
+// with its progress line.
+//
+// Invariants: prg_init runs first and once; it fixes the program's name
+// (the prefix of every message) and its message table for the rest of the
+// process. Every failure ends the process through prg_error: nothing is
+// torn down before it exits, and the output files not yet committed are
+// removed on the way out, so their targets keep their earlier contents.
+#pragma once
+
+#include <cstdio>
+#include <initializer_list>
+
+struct PatSpec;
+
+// The codes both programs give the same meaning; their messages take the
+// file name: "not enough memory", "cannot open file %s", "write error on
+// file %s".
+inline constexpr int PrgErrNoMemory = -1;
+inline constexpr int PrgErrFileOpen = -2;
+inline constexpr int PrgErrFileWrite = -4;
+
+// The message format of an error code (never null).
+using PrgErrmsg = const char* (*)(int code);
+
+// Takes the program's name from argv[0] when there is one, `fallback`
+// otherwise, and its message table. A negative code below `unknown` is
+// reported and ends the process as `unknown`; with `unknown` 0 every code
+// stands as it is. Returns the name.
+const char* prg_init(int argc, char* argv[], const char* fallback, PrgErrmsg errmsg, int unknown);
+
+// Ends the process. A positive code comes with one argument, a ready
+// message text (or null for none), and is the exit status. Code 0 exits
+// silently with status 0. A negative code selects its message from the
+// table, which is formatted with the remaining arguments; the exit status
+// is minus the code. Every message goes to standard error on a line of its
+// own, as "\n<name>: <message>\n".
+[[noreturn]] void prg_error(int code, ...);
+
+// Ends a successful run: standard output is flushed and closed, and only
+// then are the output files put in place (a failure of either is a write
+// error on "<stdout>" or on the file), so that a failure anywhere leaves
+// every earlier file of those names as it was.
+[[noreturn]] void prg_finish();
+
+// Opens a named output file for the writers: null for no name or the empty
+// name (standard output); a file that cannot be opened ends the process.
+FILE* prg_open_output(const char* fname);
+
+// Ends the process with error `code` ("output file %s would overwrite input
+// file %s") when an output file is one of the input files, before anything
+// is read or written. Names may be null (no file) or empty (standard input
+// or output, shown as "<stdin>" or "<stdout>"). Outputs are tried in turn,
+// each against every input.
+void prg_refuse_same_files(std::initializer_list<const char*> inputs,
+                           std::initializer_list<const char*> outputs, int code);
+
+// Writes the spectrum to `fname` (empty: standard output) with its signature
+// counts multiplied by `scale`, between the progress line's "writing %s ... "
+// and "[%zu signature(s)] done [%.2fs].". A file that cannot be opened or
+// written, or fails when it is closed, ends the process.
+void prg_write_spectrum(const PatSpec* psp, const char* fname, double scale);
