@@ -2,14 +2,14 @@
 // run. Each iteration sorts fresh copies of one set of 1M random values with
 // both, alternating which goes first; the reported time is the library
 // sort's, the counters give std::sort's time and the ratio of the two.
+#include "foundation/arrays.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <random>
 #include <vector>
-
-#include "foundation/arrays.h"
 
 namespace {
 

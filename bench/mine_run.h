@@ -35,7 +35,7 @@ struct MineTarget {
 };
 
 struct Recording {
-  TrainSetPtr owner;        // the trains and, with them, the item base
+  TrainSetPtr owner;  // the trains and, with them, the item base
   ItemBase* base = nullptr;
   TrainSet* tns = nullptr;
   size_t events = 0;
@@ -74,7 +74,8 @@ inline std::vector<Regime> regimes() {
   base.rate = 20;
   base.duration = 60;
   base.assemblies = 5;
-  std::vector<Regime> all = {{"s5", base, 0.003, 5}, {"s3", base, 0.003, 3}, {"s10", base, 0.003, 10}};
+  std::vector<Regime> all = {
+      {"s5", base, 0.003, 5}, {"s3", base, 0.003, 3}, {"s10", base, 0.003, 10}};
   RecordingParams longer = base, faster = base, wider = base;
   longer.duration *= 2;
   faster.rate *= 2;
@@ -89,7 +90,8 @@ inline std::vector<Regime> regimes() {
 // One run, patterns of at least two items at the target's minimum support;
 // with a state only the search is timed. Returns the number of patterns, or
 // -1 when mining failed.
-inline long mine_once(Recording& rec, const MineTarget& k, const MineVariant& v, benchmark::State* state) {
+inline long mine_once(Recording& rec, const MineTarget& k, const MineVariant& v,
+                      benchmark::State* state) {
   const MinerPtr miner(vsp_create(k.target, 2, INT_MAX, v.variant, v.mode, k.width, k.supp));
   Miner* m = miner.get();
   if (!m || vsp_data(m, rec.tns, MinerRecodeItems) != 0) std::abort();
@@ -98,7 +100,8 @@ inline long mine_once(Recording& rec, const MineTarget& k, const MineVariant& v,
   if (k.target & TargetSequences) room = tns_maxseq(rec.tns, std::fabs(k.width)) + 1;
   const ItemSetReporterPtr reporter(isr_createx(rec.base, room));
   ItemSetReporter* r = reporter.get();
-  if (!r || vsp_report(m, r) != 0 || isr_open(r, nullptr, nullptr) != 0 || isr_setup(r) != 0) std::abort();
+  if (!r || vsp_report(m, r) != 0 || isr_open(r, nullptr, nullptr) != 0 || isr_setup(r) != 0)
+    std::abort();
   if (state) state->ResumeTiming();
   int res = vsp_mine(m);
   if (state) state->PauseTiming();
@@ -107,7 +110,8 @@ inline long mine_once(Recording& rec, const MineTarget& k, const MineVariant& v,
 
 // The benchmark loop: one timed run per iteration. Sets the counters
 // "patterns" (found by the last run) and "events" (of the recording).
-inline void time_mining(benchmark::State& state, Recording& rec, const MineTarget& k, const MineVariant& v) {
+inline void time_mining(benchmark::State& state, Recording& rec, const MineTarget& k,
+                        const MineVariant& v) {
   long found = 0;
   for (auto _ : state) {
     state.PauseTiming();

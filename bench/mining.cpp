@@ -150,7 +150,8 @@ void BM_IndexClosed(benchmark::State& state, MineVariant v, Regime g, bool refer
 int main(int argc, char** argv) {
   for (const auto& s : kScales)
     for (const auto& v : kVariants)
-      benchmark::RegisterBenchmark((std::string("closed/") + v.name + "/" + s.name).c_str(), BM_MineClosed, v, s)
+      benchmark::RegisterBenchmark((std::string("closed/") + v.name + "/" + s.name).c_str(),
+                                   BM_MineClosed, v, s)
           ->Unit(benchmark::kMillisecond);
   for (const auto& g : regimes())
     for (const auto& v : kIndexVariants) {
@@ -158,9 +159,10 @@ int main(int argc, char** argv) {
       // not in the search: one regime shows it.
       if ((v.mode & RepoList) && g.name != regimes()[0].name) continue;
       for (bool reference : {false, true})
-        benchmark::RegisterBenchmark(
-            (std::string("index/closed/") + v.name + "/" + g.name + (reference ? "/reference" : "/indexed")).c_str(),
-            BM_IndexClosed, v, g, reference)
+        benchmark::RegisterBenchmark((std::string("index/closed/") + v.name + "/" + g.name +
+                                      (reference ? "/reference" : "/indexed"))
+                                         .c_str(),
+                                     BM_IndexClosed, v, g, reference)
             ->Unit(benchmark::kMillisecond);
     }
   return run_benchmarks(argc, argv);

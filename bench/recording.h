@@ -10,13 +10,13 @@
 #include <vector>
 
 struct RecordingParams {
-  int trains = 100;         // number of neurons
-  double rate = 10.0;       // background events per second per neuron
-  double duration = 10.0;   // seconds
-  int assemblies = 3;       // injected synchronous groups
-  int assembly_size = 5;    // neurons per group (disjoint groups)
-  int occurrences = 8;      // synchronous firings of each group
-  double jitter = 0.001;    // spread of one synchronous firing, seconds
+  int trains = 100;        // number of neurons
+  double rate = 10.0;      // background events per second per neuron
+  double duration = 10.0;  // seconds
+  int assemblies = 3;      // injected synchronous groups
+  int assembly_size = 5;   // neurons per group (disjoint groups)
+  int occurrences = 8;     // synchronous firings of each group
+  double jitter = 0.001;   // spread of one synchronous firing, seconds
   std::uint64_t seed = 1;
 };
 
@@ -35,7 +35,8 @@ inline std::vector<std::vector<double>> make_recording(const RecordingParams& p)
   for (int a = 0; a < p.assemblies && next + p.assembly_size <= p.trains; ++a) {
     for (int o = 0; o < p.occurrences; ++o) {
       double t = uni(rng) * (p.duration - p.jitter);
-      for (int i = 0; i < p.assembly_size; ++i) trains[next + i].push_back(round(t + uni(rng) * p.jitter));
+      for (int i = 0; i < p.assembly_size; ++i)
+        trains[next + i].push_back(round(t + uni(rng) * p.jitter));
     }
     next += p.assembly_size;
   }

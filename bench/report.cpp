@@ -3,17 +3,17 @@
 // lines, with the information format expanded per line), and the same
 // patterns only counted; and the general path with a transaction-id line
 // of eight ids after every pattern line.
+#include "engine/report.h"
+
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 #include "data/tract.h"
-#include "engine/report.h"
 
 namespace {
 

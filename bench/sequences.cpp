@@ -53,19 +53,23 @@ void BM_IndexClosed(benchmark::State& state, int kind, MineVariant v, Regime g, 
 int main(int argc, char** argv) {
   for (const auto& k : kKinds)
     for (const auto& v : kVariants)
-      benchmark::RegisterBenchmark((std::string("closed/") + k.name + "/" + v.name).c_str(), BM_MineClosed, k, v)
+      benchmark::RegisterBenchmark((std::string("closed/") + k.name + "/" + v.name).c_str(),
+                                   BM_MineClosed, k, v)
           ->Unit(benchmark::kMillisecond);
   for (const auto& k : kKinds)
     for (const auto& g : regimes())
       for (const auto& v : kVariants) {
         // The repositories spend their time in the prefix trees or the final
         // filtering once patterns abound: one regime shows them.
-        if (v.variant == VariantBasic || (v.variant == VariantRepository && g.name != regimes()[0].name)) continue;
+        if (v.variant == VariantBasic ||
+            (v.variant == VariantRepository && g.name != regimes()[0].name))
+          continue;
         for (bool reference : {false, true})
-          benchmark::RegisterBenchmark((std::string("index/closed/") + k.name + "/" + v.name + "/" + g.name +
-                                        (reference ? "/reference" : "/indexed"))
+          benchmark::RegisterBenchmark((std::string("index/closed/") + k.name + "/" + v.name + "/" +
+                                        g.name + (reference ? "/reference" : "/indexed"))
                                            .c_str(),
-                                       BM_IndexClosed, k.target.target & ~TargetClosed, v, g, reference)
+                                       BM_IndexClosed, k.target.target & ~TargetClosed, v, g,
+                                       reference)
               ->Unit(benchmark::kMillisecond);
       }
   return run_benchmarks(argc, argv);

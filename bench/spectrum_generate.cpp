@@ -61,9 +61,9 @@ void Generate(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     PatSpecPtr psp(vsp_genpsp(src.get(), TargetClosed, 2, INT_MAX, VariantRepository,
-                              MinerPrunePex | MinerSortTrains, 0.003, 3, -INFINITY, INFINITY,
-                              0.005, 0.03, kSurrogates, SurDither, DensityRect, 1, workers,
-                              nullptr, nullptr));
+                              MinerPrunePex | MinerSortTrains, 0.003, 3, -INFINITY, INFINITY, 0.005,
+                              0.03, kSurrogates, SurDither, DensityRect, 1, workers, nullptr,
+                              nullptr));
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!psp) std::abort();
     sigs = psp->sigcnt;
@@ -74,7 +74,8 @@ void Generate(benchmark::State& state) {
   }
   const double per_generation = seconds / double(state.iterations());
   if (workers == 1) one_worker_seconds = per_generation;
-  if (workers > 1 && one_worker_seconds > 0) state.counters["speedup"] = one_worker_seconds / per_generation;
+  if (workers > 1 && one_worker_seconds > 0)
+    state.counters["speedup"] = one_worker_seconds / per_generation;
   state.counters["signatures"] = double(sigs);
   state.SetItemsProcessed(state.iterations() * kSurrogates);
 }

@@ -1,6 +1,8 @@
 // Support counting speed: item sets and sequences of k trains, both support
 // measures, on spike-train-like data (Poisson trains with a share of
 // injected coincidences). Throughput is events scanned per second.
+#include "engine/support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "data/train.h"
-#include "engine/support.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ struct Trains {
     std::exponential_distribution<double> gap(kRate);
     // A pattern that fires 2 times a second in every train, with jitter.
     std::vector<double> pattern;
-    for (double t = gap(rng) * 10; t < kDuration; t += std::exponential_distribution<double>(2.0)(rng))
+    for (double t = gap(rng) * 10; t < kDuration;
+         t += std::exponential_distribution<double>(2.0)(rng))
       pattern.push_back(t);
     // Train i fires its pattern event in the i-th slot of half a window, so
     // the pattern occurs as an item set and, in train order, as a sequence.
@@ -37,7 +39,8 @@ struct Trains {
       std::vector<double> ev;
       size_t p = 0;
       for (double t = gap(rng); t < kDuration; t += gap(rng)) {
-        while (p < pattern.size() && pattern[p] < t) ev.push_back(pattern[p++] + i * slot + jitter(rng));
+        while (p < pattern.size() && pattern[p] < t)
+          ev.push_back(pattern[p++] + i * slot + jitter(rng));
         ev.push_back(t);
       }
       // Merging by hand keeps the events ascending except for jittered

@@ -4,6 +4,8 @@
 // std::stable_sort with the same comparator on the same order in the same
 // iteration; tbg_ipwgt of 100,000 transactions with occurrence lists; and
 // the heap bytes per item slot of a bag of 10M transactions.
+#include "data/tabag.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "data/ipwgt.h"
-#include "data/tabag.h"
 #include "data/tbgsort.h"
 
 namespace {
@@ -107,12 +108,14 @@ void BM_tbg_ipwgt(benchmark::State& state) {
   for (int i = 0; i < bag->cnt; ++i) wgts.push_back(static_cast<Transaction*>(bag->tracts[i])->wgt);
   for (auto _ : state) {
     state.PauseTiming();
-    for (int i = 0; i < bag->cnt; ++i) static_cast<Transaction*>(bag->tracts[i])->wgt = wgts[size_t(i)];
+    for (int i = 0; i < bag->cnt; ++i)
+      static_cast<Transaction*>(bag->tracts[i])->wgt = wgts[size_t(i)];
     state.ResumeTiming();
     if (tbg_ipwgt(bag, mode) != 0) state.SkipWithError("tbg_ipwgt failed");
   }
-  state.counters["time_per_transaction"] = benchmark::Counter(
-      double(bag->cnt), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_transaction"] =
+      benchmark::Counter(double(bag->cnt), benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_tbg_ipwgt)
     ->Arg(0)

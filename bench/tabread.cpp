@@ -1,13 +1,13 @@
 // Throughput of the table reader on large train files, in bytes per second.
 // The files are generated once per run into the temporary directory.
+#include "foundation/tabread.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "foundation/tabread.h"
 
 namespace {
 
@@ -16,7 +16,9 @@ constexpr size_t TargetBytes = size_t{64} << 20;
 // A deterministic generator, so that every run reads the same bytes.
 struct Lcg {
   unsigned long long s = 12345;
-  unsigned next() { return static_cast<unsigned>((s = s * 6364136223846793005ULL + 1442695040888963407ULL) >> 33); }
+  unsigned next() {
+    return static_cast<unsigned>((s = s * 6364136223846793005ULL + 1442695040888963407ULL) >> 33);
+  }
 };
 
 struct TrainFile {
@@ -107,7 +109,8 @@ void read_file(benchmark::State& state, const TrainFile& file) {
     trd_close(trd);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
-  state.counters["fields"] = benchmark::Counter(static_cast<double>(fields), benchmark::Counter::kIsRate);
+  state.counters["fields"] =
+      benchmark::Counter(static_cast<double>(fields), benchmark::Counter::kIsRate);
 }
 
 void BM_ReadItemTimeFile(benchmark::State& state) { read_file(state, item_time_file()); }

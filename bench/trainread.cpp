@@ -4,16 +4,15 @@
 // The files are generated into /tmp on first use and removed when the
 // program ends.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "data/train.h"
 #include "data/tract.h"
+#include "data/train.h"
 #include "foundation/tabread.h"
 
 namespace {
@@ -82,7 +81,8 @@ void read_trains(benchmark::State& state, int mode, bool reference) {
   for (auto _ : state) {
     const TabReadPtr trd(trd_create());
     const TrainSetPtr set(tns_create(nullptr));
-    if (trd_open(trd.get(), nullptr, f.path.c_str()) != 0 || tns_read(set.get(), trd.get(), mode) < 0) {
+    if (trd_open(trd.get(), nullptr, f.path.c_str()) != 0 ||
+        tns_read(set.get(), trd.get(), mode) < 0) {
       state.SkipWithError("reading failed");
       break;
     }
@@ -91,14 +91,19 @@ void read_trains(benchmark::State& state, int mode, bool reference) {
   }
   tns_reftimes = false;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.bytes);
-  state.counters["events/s"] = benchmark::Counter(
-      static_cast<double>(events) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["events/s"] =
+      benchmark::Counter(static_cast<double>(events) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 
 void BM_ReadItemTimePairs(benchmark::State& state) { read_trains(state, TrainReadItemTime, false); }
-void BM_ReadItemTimePairsStrtod(benchmark::State& state) { read_trains(state, TrainReadItemTime, true); }
+void BM_ReadItemTimePairsStrtod(benchmark::State& state) {
+  read_trains(state, TrainReadItemTime, true);
+}
 void BM_ReadTrainPerRecord(benchmark::State& state) { read_trains(state, TrainReadNamed, false); }
-void BM_ReadTrainPerRecordStrtod(benchmark::State& state) { read_trains(state, TrainReadNamed, true); }
+void BM_ReadTrainPerRecordStrtod(benchmark::State& state) {
+  read_trains(state, TrainReadNamed, true);
+}
 
 BENCHMARK(BM_ReadItemTimePairs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadItemTimePairsStrtod)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -166,7 +166,8 @@ struct ReduceInput {
     std::vector<int> items;
     for (int t = 0; t < 1000000; ++t) {
       items.clear();
-      if (rng.next() % 4 == 0) items.push_back(static_cast<int>(0x80000000u | (1 + rng.next() % 0xffff)));
+      if (rng.next() % 4 == 0)
+        items.push_back(static_cast<int>(0x80000000u | (1 + rng.next() % 0xffff)));
       const unsigned n = 1 + rng.next() % 12;
       for (unsigned j = 0; j < n; ++j) items.push_back(static_cast<int>(rng.next() % pool));
       tas.push_back(ta_create(items.data(), static_cast<int>(items.size()), 1));

@@ -90,7 +90,7 @@ int first_item(const void* t, bool weighted) {
 }
 
 // Builds the occurrence lists; null when memory is short.
-std::unique_ptr<void*[]> occurrence_lists(TransactionBag* bag) {
+std::unique_ptr<void* []> occurrence_lists(TransactionBag* bag) {
   const int* icnts = tbg_icnts(bag, 0);
   if (!icnts) return nullptr;
   const size_t k = bag->base->idmap->cnt;
@@ -150,8 +150,8 @@ int tbg_ipwgt(TransactionBag* bag, int mode) {
     void* t = bag->tracts[i];
     if (size_of(t) == 0) {
       // Every later non-empty transaction holds the empty one, once.
-      weight_of(t) = static_cast<int>(
-          std::clamp<long long>(weight_of(t) - later, INT_MIN, INT_MAX));
+      weight_of(t) =
+          static_cast<int>(std::clamp<long long>(weight_of(t) - later, INT_MIN, INT_MAX));
       continue;
     }
     const int first = first_item(t, weighted);

@@ -10,10 +10,10 @@
 
 // Modes of tbg_ipwgt.
 enum TbgWeightMode {
-  TbgWgtItems = 0x20,        // convert the item weights too (weighted bags,
-                             // only together with both flags below)
-  TbgWgtConsecutive = 0x40,  // containment in consecutive slots (ta_subwog)
-                             // instead of as a subsequence (ta_subset)
+  TbgWgtItems = 0x20,          // convert the item weights too (weighted bags,
+                               // only together with both flags below)
+  TbgWgtConsecutive = 0x40,    // containment in consecutive slots (ta_subwog)
+                               // instead of as a subsequence (ta_subset)
   TbgWgtPerOccurrence = 0x80,  // subtract once per occurrence, not once
 };
 

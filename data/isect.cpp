@@ -48,7 +48,6 @@ struct SequenceRule {
   }
 };
 
-
 // Filters src into the train record at dst; returns the kept event count.
 template <class Rule>
 int filter_into(Train* dst, const Train* src, const Interval* list, const Rule& rule) {
@@ -176,16 +175,14 @@ int trn_seqfiltx(Train* dst, const Train* src, const Interval* list, int flag, d
   return filter_into(dst, src, list, SequenceRule{w, flag != 0});
 }
 
-int tna_filter(Train** out, Train* const* src, int n, const Interval* list, int min,
-               void** mem) {
-  return filter_array<Short::Fail, MapUse::Reuse>(out, src, n, list, min, nullptr, nullptr,
-                                                  mem, ItemSetRule{});
+int tna_filter(Train** out, Train* const* src, int n, const Interval* list, int min, void** mem) {
+  return filter_array<Short::Fail, MapUse::Reuse>(out, src, n, list, min, nullptr, nullptr, mem,
+                                                  ItemSetRule{});
 }
 
-int tna_reduce(Train** out, Train* const* src, int n, const Interval* list, int min,
-               void** mem) {
-  return filter_array<Short::Drop, MapUse::Reuse>(out, src, n, list, min, nullptr, nullptr,
-                                                  mem, ItemSetRule{});
+int tna_reduce(Train** out, Train* const* src, int n, const Interval* list, int min, void** mem) {
+  return filter_array<Short::Drop, MapUse::Reuse>(out, src, n, list, min, nullptr, nullptr, mem,
+                                                  ItemSetRule{});
 }
 
 int tna_filterx(Train** out, Train* const* src, int n, const Interval* list, int min,
@@ -194,10 +191,10 @@ int tna_filterx(Train** out, Train* const* src, int n, const Interval* list, int
                                                   ItemSetRule{});
 }
 
-int tna_seqfilt(Train** out, Train* const* src, int n, const Interval* list, int min,
-                void** mem, double w) {
-  return filter_array<Short::Fail, MapUse::Reuse>(out, src, n, list, min, nullptr, nullptr,
-                                                  mem, SequenceRule{w, false});
+int tna_seqfilt(Train** out, Train* const* src, int n, const Interval* list, int min, void** mem,
+                double w) {
+  return filter_array<Short::Fail, MapUse::Reuse>(out, src, n, list, min, nullptr, nullptr, mem,
+                                                  SequenceRule{w, false});
 }
 
 int tna_seqfiltx(Train** out, Train* const* src, int n, const Interval* list, int min,
@@ -206,10 +203,10 @@ int tna_seqfiltx(Train** out, Train* const* src, int n, const Interval* list, in
                                                   SequenceRule{w, false});
 }
 
-int tna_seqred(Train** out, Train* const* src, int n, const Interval* list, int min,
-               int flag, double w, void** mem) {
-  return filter_array<Short::Drop, MapUse::Reuse>(out, src, n, list, min, nullptr, nullptr,
-                                                  mem, SequenceRule{w, flag != 0});
+int tna_seqred(Train** out, Train* const* src, int n, const Interval* list, int min, int flag,
+               double w, void** mem) {
+  return filter_array<Short::Drop, MapUse::Reuse>(out, src, n, list, min, nullptr, nullptr, mem,
+                                                  SequenceRule{w, flag != 0});
 }
 
 int tna_seqredx(Train** out, Train* const* src, int n, const Interval* list, int min,

@@ -71,25 +71,23 @@ int trn_seqfiltx(Train* dst, const Train* src, const Interval* list, int flag, d
 // written. Those that fail (-1) leave *mem unchanged.
 
 // Item-set rule; a train with fewer than min events fails the call.
-int tna_filter(Train** out, Train* const* src, int n, const Interval* list, int min,
-               void** mem);
+int tna_filter(Train** out, Train* const* src, int n, const Interval* list, int min, void** mem);
 // Item-set rule; a train with fewer than min events is dropped.
-int tna_reduce(Train** out, Train* const* src, int n, const Interval* list, int min,
-               void** mem);
+int tna_reduce(Train** out, Train* const* src, int n, const Interval* list, int min, void** mem);
 // As tna_filter, but an entry i whose item maps to a position j < i reuses
 // the output entry j (no filtering, no minimum). map may be null.
 int tna_filterx(Train** out, Train* const* src, int n, const Interval* list, int min,
                 const int* map, void** mem);
 // Sequence rule; a train with fewer than min events fails the call.
-int tna_seqfilt(Train** out, Train* const* src, int n, const Interval* list, int min,
-                void** mem, double w);
+int tna_seqfilt(Train** out, Train* const* src, int n, const Interval* list, int min, void** mem,
+                double w);
 // As tna_seqfilt, with reuse through the item map as in tna_filterx.
 int tna_seqfiltx(Train** out, Train* const* src, int n, const Interval* list, int min,
                  const int* map, double w, void** mem);
 // Sequence rule (before-start rule with a nonzero flag); a train with fewer
 // than min events is dropped.
-int tna_seqred(Train** out, Train* const* src, int n, const Interval* list, int min,
-               int flag, double w, void** mem);
+int tna_seqred(Train** out, Train* const* src, int n, const Interval* list, int min, int flag,
+               double w, void** mem);
 // As tna_seqred, but an entry whose item maps to j >= 0 takes table[j]
 // unfiltered and regardless of the minimum. map may be null.
 int tna_seqredx(Train** out, Train* const* src, int n, const Interval* list, int min,

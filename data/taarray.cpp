@@ -112,7 +112,8 @@ int taa_reduce(Transaction** a, int n, int k, const int* map, Transaction** tabl
     if (m == 0) continue;
     int_qsort(e, static_cast<size_t>(m), 1);
     uint64_t h = static_cast<uint64_t>(static_cast<int64_t>(e[0]));
-    for (int i = 1; i < m; ++i) h = h * kHashFactor + static_cast<uint64_t>(static_cast<int64_t>(e[i]));
+    for (int i = 1; i < m; ++i)
+      h = h * kHashFactor + static_cast<uint64_t>(static_cast<int64_t>(e[i]));
     c->size = m;
     hash_slot(c) = static_cast<int>(static_cast<uint32_t>(h));
 

@@ -322,7 +322,8 @@ int tbg_istab(TransactionBag* bag) {
 
 int tbg_recode(TransactionBag* bag, int min, int max, int cnt, int dir) {
   const int k0 = num_items(bag);
-  int* map = static_cast<int*>(std::malloc(std::max<size_t>(static_cast<size_t>(k0), 1) * sizeof(int)));
+  int* map =
+      static_cast<int*>(std::malloc(std::max<size_t>(static_cast<size_t>(k0), 1) * sizeof(int)));
   if (!map) return -1;
   const int k = ib_recode(bag->base, min, max, cnt, dir, map);
   drop_counts(bag);
@@ -394,7 +395,8 @@ int tbg_reduce(TransactionBag* bag, int keep0) {
   auto equal = [w](const void* a, const void* b) {
     return w ? same_pairs(static_cast<const WeightedTransaction*>(a),
                           static_cast<const WeightedTransaction*>(b))
-             : ta_equal(static_cast<const Transaction*>(a), static_cast<const Transaction*>(b)) == 0;
+             : ta_equal(static_cast<const Transaction*>(a), static_cast<const Transaction*>(b)) ==
+                   0;
   };
   int kept = 0;
   auto settle = [&](void* c) {

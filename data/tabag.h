@@ -32,17 +32,17 @@
 struct TabRead;
 
 struct TransactionBag {
-  ItemBase* base;   // the item base, borrowed unless tbg_delete frees it
-  int mode;         // IbWeights of the base at create; packed item count in bits 0..4
-  int max;          // largest transaction size
-  int wgt;          // total weight of the transactions added
-  int64_t extent;   // total number of item slots (sum of the sizes)
-  int size;         // capacity of tracts
-  int cnt;          // number of transactions
-  void** tracts;    // the transactions (Transaction* or WeightedTransaction*)
-  int* icnts;       // per item: its occurrences, or null
-  int* ifrqs;       // per item: summed transaction weights per occurrence, or null
-  void* buf;        // work block owned by the bag, or null
+  ItemBase* base;  // the item base, borrowed unless tbg_delete frees it
+  int mode;        // IbWeights of the base at create; packed item count in bits 0..4
+  int max;         // largest transaction size
+  int wgt;         // total weight of the transactions added
+  int64_t extent;  // total number of item slots (sum of the sizes)
+  int size;        // capacity of tracts
+  int cnt;         // number of transactions
+  void** tracts;   // the transactions (Transaction* or WeightedTransaction*)
+  int* icnts;      // per item: its occurrences, or null
+  int* ifrqs;      // per item: summed transaction weights per occurrence, or null
+  void* buf;       // work block owned by the bag, or null
 };
 
 // Mask of the packed item count in TransactionBag::mode.

@@ -33,10 +33,10 @@ size_t bucket(int e) {
 }
 
 struct Work {
-  void** buf;       // room for every transaction of the bag
-  size_t* counts;   // the end bucket, then one counter per item
-  size_t buckets;   // number of counters
-  bool packed_eq;   // packed entries compare equal
+  void** buf;      // room for every transaction of the bag
+  size_t* counts;  // the end bucket, then one counter per item
+  size_t buckets;  // number of counters
+  bool packed_eq;  // packed entries compare equal
 };
 
 // Stable least significant digit first radix sort by bits 0 to 30 of the

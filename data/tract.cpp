@@ -28,37 +28,37 @@ constexpr size_t kBuckets = 8191;
 
 // Messages of the module, indexed by minus the code.
 constexpr const char* kMessages[] = {
-    "no error",                                 //   0
-    "not enough memory",                        //  -1
-    "cannot open file %s",                      //  -2
-    "read error on file %s",                    //  -3
-    "write error on file %s",                   //  -4
-    "double assignment of standard input",      //  -5
-    "unknown option -%c",                       //  -6
-    "missing option argument",                  //  -7
-    "wrong number of arguments",                //  -8
-    "invalid number of items (must be <= 16)",  //  -9
-    nullptr,                                    // -10
-    nullptr,                                    // -11
-    nullptr,                                    // -12
-    nullptr,                                    // -13
-    nullptr,                                    // -14
-    "no (frequent) items found",                // -15
-    "#item expected",                           // -16
-    "#invalid item weight %s",                  // -17
-    "#duplicate item '%s'",                     // -18
-    "#invalid item '%s' (no integer)",          // -19
-    "#transaction weight expected",             // -20
-    "#invalid transaction weight %s",           // -21
-    "#too many fields/columns",                 // -22
-    "#appearance indicator expected",           // -23
-    "#unknown appearance indicator '%s'",       // -24
-    "#insertion penalty expected",              // -25
-    "#invalid insertion penalty %s",            // -26
-    "unknown error",                            // -27
-    nullptr,                                    // -28
-    nullptr,                                    // -29
-    nullptr,                                    // -30
+    "no error",                                         //   0
+    "not enough memory",                                //  -1
+    "cannot open file %s",                              //  -2
+    "read error on file %s",                            //  -3
+    "write error on file %s",                           //  -4
+    "double assignment of standard input",              //  -5
+    "unknown option -%c",                               //  -6
+    "missing option argument",                          //  -7
+    "wrong number of arguments",                        //  -8
+    "invalid number of items (must be <= 16)",          //  -9
+    nullptr,                                            // -10
+    nullptr,                                            // -11
+    nullptr,                                            // -12
+    nullptr,                                            // -13
+    nullptr,                                            // -14
+    "no (frequent) items found",                        // -15
+    "#item expected",                                   // -16
+    "#invalid item weight %s",                          // -17
+    "#duplicate item '%s'",                             // -18
+    "#invalid item '%s' (no integer)",                  // -19
+    "#transaction weight expected",                     // -20
+    "#invalid transaction weight %s",                   // -21
+    "#too many fields/columns",                         // -22
+    "#appearance indicator expected",                   // -23
+    "#unknown appearance indicator '%s'",               // -24
+    "#insertion penalty expected",                      // -25
+    "#invalid insertion penalty %s",                    // -26
+    "unknown error",                                    // -27
+    nullptr,                                            // -28
+    nullptr,                                            // -29
+    nullptr,                                            // -30
     "#item name too long (more than 1024 characters)",  // -31
 };
 
@@ -78,14 +78,13 @@ struct AppKeyword {
 // set-up and the table can be read by any thread.
 constexpr auto kAppMap = [] {
   std::array<AppKeyword, 35> t{{
-      {"-", 0},     {"n", 0},     {"none", 0},   {"neither", 0},    {"ignore", 0},
-      {"i", 1},     {"in", 1},    {"inp", 1},    {"input", 1},      {"a", 1},
-      {"ante", 1},  {"antecedent", 1}, {"b", 1}, {"body", 1},
-      {"o", 2},     {"out", 2},   {"output", 2}, {"c", 2},          {"cons", 2},
-      {"consequent", 2}, {"h", 2}, {"head", 2},
-      {"io", 3},    {"i&o", 3},   {"inout", 3},  {"in&out", 3},     {"ac", 3},
-      {"a&c", 3},   {"c&a", 3},   {"canda", 3},  {"bh", 3},         {"b&h", 3},
-      {"h&b", 3},   {"both", 3},  {"x", 3},
+      {"-", 0},      {"n", 0},          {"none", 0}, {"neither", 0}, {"ignore", 0},
+      {"i", 1},      {"in", 1},         {"inp", 1},  {"input", 1},   {"a", 1},
+      {"ante", 1},   {"antecedent", 1}, {"b", 1},    {"body", 1},    {"o", 2},
+      {"out", 2},    {"output", 2},     {"c", 2},    {"cons", 2},    {"consequent", 2},
+      {"h", 2},      {"head", 2},       {"io", 3},   {"i&o", 3},     {"inout", 3},
+      {"in&out", 3}, {"ac", 3},         {"a&c", 3},  {"c&a", 3},     {"canda", 3},
+      {"bh", 3},     {"b&h", 3},        {"h&b", 3},  {"both", 3},    {"x", 3},
   }};
   for (size_t i = 1; i < t.size(); ++i)  // insertion sort; the words are distinct
     for (size_t j = i; j > 0 && t[j].word < t[j - 1].word; --j) std::swap(t[j], t[j - 1]);
@@ -109,8 +108,7 @@ int app_code(std::string_view key) {
     else
       hi = m;
   }
-  if (lo < kAppMap.size() && kAppMap[lo].word.substr(0, key.size()) == key)
-    return kAppMap[lo].code;
+  if (lo < kAppMap.size() && kAppMap[lo].word.substr(0, key.size()) == key) return kAppMap[lo].code;
   return -1;
 }
 
@@ -528,10 +526,10 @@ int ib_recode(ItemBase* base, int min, int max, int cnt, int dir, int* map) {
     if (item->frq < min || item->frq > max) item->app = AppNone;
   }
   const ArrayCmpFunc cmp = dir >= 2    ? asccmpx
-                            : dir == 1  ? asccmp
-                            : dir == 0  ? nocmp
-                            : dir == -1 ? descmp
-                                        : descmpx;
+                           : dir == 1  ? asccmp
+                           : dir == 0  ? nocmp
+                           : dir == -1 ? descmp
+                                       : descmpx;
   idm_sort(base->idmap, cmp, nullptr, map, 1);
   int k = 0;
   for (int i = 0; i < n0; ++i)

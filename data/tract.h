@@ -44,8 +44,8 @@ struct WeightedItem {
   float wgt;  // weight of the item in its transaction
 };
 
-constexpr WeightedItem WTA_END{-1, 0.0f};   // ends every pair list
-constexpr WeightedItem WTA_TERM{0, 0.0f};   // the terminator item of the record reader
+constexpr WeightedItem WTA_END{-1, 0.0f};  // ends every pair list
+constexpr WeightedItem WTA_TERM{0, 0.0f};  // the terminator item of the record reader
 
 struct WeightedTransaction {
   int wgt;               // weight of the transaction

@@ -38,7 +38,8 @@ bool reserve_slot(TrainSet* set, int i) {
   if (i < set->size) return true;
   int n = grown(set->size);
   if (n <= i) n = i + 1;
-  auto* trns = static_cast<Train**>(std::realloc(set->trns, static_cast<size_t>(n) * sizeof(Train*)));
+  auto* trns =
+      static_cast<Train**>(std::realloc(set->trns, static_cast<size_t>(n) * sizeof(Train*)));
   if (!trns) return false;
   for (int k = set->size; k < n; ++k) trns[k] = nullptr;
   set->trns = trns;
@@ -314,7 +315,8 @@ int tns_recode(TrainSet* set, int dir) {
   }
   const size_t slots = static_cast<size_t>(set->cnt > 0 ? set->cnt : 1);
   auto* trns = static_cast<Train**>(std::calloc(slots, sizeof(Train*)));
-  auto* map = static_cast<int*>(std::malloc(static_cast<size_t>(items > 0 ? items : 1) * sizeof(int)));
+  auto* map =
+      static_cast<int*>(std::malloc(static_cast<size_t>(items > 0 ? items : 1) * sizeof(int)));
   if (!trns || !map) {
     std::free(trns);
     std::free(map);
@@ -388,37 +390,37 @@ namespace {
 
 // Messages of the train set's reader, indexed by minus the code.
 constexpr const char* kMessages[] = {
-    "no error",                                      //   0
-    "not enough memory",                             //  -1
-    "cannot open file %s",                           //  -2
-    "read error on file %s",                         //  -3
-    "write error on file %s",                        //  -4
-    "double assignment of standard input",           //  -5
-    "unknown option -%c",                            //  -6
-    "missing option argument",                       //  -7
-    "wrong number of arguments",                     //  -8
-    "unkown random displacement function '%c'",      //  -9
-    "unkown surrogate dat generation method '%c'",   // -10
-    nullptr,                                         // -11
-    nullptr,                                         // -12
-    nullptr,                                         // -13
-    nullptr,                                         // -14
-    "no (frequent) items found",                     // -15
-    "#item expected",                                // -16
-    nullptr,                                         // -17
-    "#duplicate item '%s'",                          // -18
-    nullptr,                                         // -19
-    "#(floating point) number expected",             // -20
-    nullptr,                                         // -21
-    "#too many fields/columns",                      // -22
-    "unknown error",                                 // -23
-    nullptr,                                         // -24
-    nullptr,                                         // -25
-    nullptr,                                         // -26
-    nullptr,                                         // -27
-    nullptr,                                         // -28
-    nullptr,                                         // -29
-    nullptr,                                         // -30
+    "no error",                                         //   0
+    "not enough memory",                                //  -1
+    "cannot open file %s",                              //  -2
+    "read error on file %s",                            //  -3
+    "write error on file %s",                           //  -4
+    "double assignment of standard input",              //  -5
+    "unknown option -%c",                               //  -6
+    "missing option argument",                          //  -7
+    "wrong number of arguments",                        //  -8
+    "unkown random displacement function '%c'",         //  -9
+    "unkown surrogate dat generation method '%c'",      // -10
+    nullptr,                                            // -11
+    nullptr,                                            // -12
+    nullptr,                                            // -13
+    nullptr,                                            // -14
+    "no (frequent) items found",                        // -15
+    "#item expected",                                   // -16
+    nullptr,                                            // -17
+    "#duplicate item '%s'",                             // -18
+    nullptr,                                            // -19
+    "#(floating point) number expected",                // -20
+    nullptr,                                            // -21
+    "#too many fields/columns",                         // -22
+    "unknown error",                                    // -23
+    nullptr,                                            // -24
+    nullptr,                                            // -25
+    nullptr,                                            // -26
+    nullptr,                                            // -27
+    nullptr,                                            // -28
+    nullptr,                                            // -29
+    nullptr,                                            // -30
     "#item name too long (more than 1024 characters)",  // -31
 };
 
@@ -611,10 +613,18 @@ int tns_read(TrainSet* set, TabRead* trd, int mode) {
   const Reader rd{set, trd, set->base};
   int r;
   switch (mode) {
-    case TrainReadNamed: r = rd.trains(true); break;
-    case TrainReadUnnamed: r = rd.trains(false); break;
-    case TrainReadTimeItem: r = rd.time_item(); break;
-    default: r = rd.item_time(); break;
+    case TrainReadNamed:
+      r = rd.trains(true);
+      break;
+    case TrainReadUnnamed:
+      r = rd.trains(false);
+      break;
+    case TrainReadTimeItem:
+      r = rd.time_item();
+      break;
+    default:
+      r = rd.item_time();
+      break;
   }
   rd.finish();
   return set->err = r;

@@ -151,7 +151,9 @@ int ta_unpack(Transaction* t, int dir) {
   return static_cast<int>(bits);
 }
 
-int ta_cmp(const void* a, const void* b, void*) { return compare(items_of(a), items_of(b), 0, same); }
+int ta_cmp(const void* a, const void* b, void*) {
+  return compare(items_of(a), items_of(b), 0, same);
+}
 
 int ta_cmpsz(const void* a, const void* b, void*) {
   const int x = static_cast<const Transaction*>(a)->size;

@@ -33,8 +33,10 @@ void wi_rec(WeightedItem* a, int n) {
     else if (x > r->id)
       x = r->id;
     for (;;) {
-      while ((++l)->id < x) {}
-      while ((--r)->id > x) {}
+      while ((++l)->id < x) {
+      }
+      while ((--r)->id > x) {
+      }
       if (l >= r) break;
       std::swap(*l, *r);
     }

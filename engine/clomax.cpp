@@ -115,8 +115,7 @@ ClomaxNode* prune_dir(int dir, ClomaxNode* list, int x, MemSys* mem) {
   return dir < 0 ? prune<-1>(list, x, mem) : prune<+1>(list, x, mem);
 }
 
-bool xcopy_dir(int dir, const ClomaxNode* src, MemSys* mem, const int* marks,
-               ClomaxNode** out) {
+bool xcopy_dir(int dir, const ClomaxNode* src, MemSys* mem, const int* marks, ClomaxNode** out) {
   return dir < 0 ? xcopy<-1>(src, mem, marks, out) : xcopy<+1>(src, mem, marks, out);
 }
 
@@ -148,8 +147,8 @@ void tree_free(ClomaxTree* tree) {
 
 // The projection of src on item x into dst, keeping only the items of
 // keep[0..n-1] when filtered.
-ClomaxTree* project(ClomaxTree* dst, ClomaxTree* src, int x, bool filtered,
-                    const int* keep, int n) {
+ClomaxTree* project(ClomaxTree* dst, ClomaxTree* src, int x, bool filtered, const int* keep,
+                    int n) {
   const bool created = !dst;
   if (created) {
     dst = tree_new(nullptr, src->dir, src->cnt - 1, src->nmarks);
@@ -205,9 +204,7 @@ ClomaxTree* lookup(ClomaxRepo* repo, int x) {
 
 }  // namespace
 
-ClomaxTree* cmt_create(MemSys* mem, int dir, int cnt) {
-  return tree_new(mem, dir, cnt, cnt);
-}
+ClomaxTree* cmt_create(MemSys* mem, int dir, int cnt) { return tree_new(mem, dir, cnt, cnt); }
 
 void cmt_clear(ClomaxTree* tree) {
   ms_clear(tree->mem, MsKeepBlocks);
@@ -336,8 +333,7 @@ int cm_update(ClomaxRepo* repo, const int* items, int n, int supp) {
 }
 
 void cm_remove(ClomaxRepo* repo, int n) {
-  const int depth = static_cast<int>(
-      std::clamp<int64_t>(int64_t{repo->depth} - n, 0, repo->depth));
+  const int depth = static_cast<int>(std::clamp<int64_t>(int64_t{repo->depth} - n, 0, repo->depth));
   for (int d = std::min(repo->depth, repo->cnt); d > depth; d--)
     if (repo->levels[d]) cmt_clear(repo->levels[d]);
   repo->depth = depth;

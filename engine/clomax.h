@@ -50,10 +50,10 @@ struct ClomaxTree {
 };
 
 struct ClomaxRepo {
-  int dir;               // item order direction, +1 or -1
-  int cnt;               // number of items
-  int depth;             // number of items of the current set
-  ClomaxTree** levels;   // cnt + 1 slots; level 0 the base tree
+  int dir;              // item order direction, +1 or -1
+  int cnt;              // number of items
+  int depth;            // number of items of the current set
+  ClomaxTree** levels;  // cnt + 1 slots; level 0 the base tree
 };
 
 // A new empty repository for items 0..cnt-1 in direction dir (negative: -1,

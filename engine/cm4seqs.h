@@ -53,12 +53,12 @@ struct SeqTree {
 };
 
 struct SeqTreeChain {
-  int target;         // target of the trees
-  int dir;            // sibling order as passed at creation
-  int cnt;            // number of item codes
-  int nlev;           // number of levels in use, at least 1
-  SeqTree** levels;   // `size` slots; level 0 always present
-  int size;           // number of level slots: the maximum number of levels + 1
+  int target;        // target of the trees
+  int dir;           // sibling order as passed at creation
+  int cnt;           // number of item codes
+  int nlev;          // number of levels in use, at least 1
+  SeqTree** levels;  // `size` slots; level 0 always present
+  int size;          // number of level slots: the maximum number of levels + 1
 };
 
 // --- sequence prefix tree ---

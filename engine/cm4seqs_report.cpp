@@ -51,4 +51,3 @@ int cms_report(SeqTree* t, ItemSetReporter* isr) {
   bool maximal = (t->target & 2) != 0;
   return maximal ? walk_maximal(isr, t->root.children) : walk_closed(isr, t->root.children);
 }
-

@@ -56,7 +56,7 @@ bool contained(const void* q, const void* r) {
 }
 
 // Pointers to all records in visiting order; null when memory is short.
-std::unique_ptr<void*[]> collect(const PatternFilter* f) {
+std::unique_ptr<void* []> collect(const PatternFilter* f) {
   std::unique_ptr<void*[]> recs(new (std::nothrow) void*[f->cnt ? f->cnt : 1]);
   if (!recs) return recs;
   size_t k = 0;

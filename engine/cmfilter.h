@@ -30,11 +30,11 @@ struct PatternFilterBlock {
 };
 
 struct PatternFilter {
-  size_t cnt;               // number of stored patterns
-  size_t blkcnt;            // number of blocks
-  size_t blksize;           // bytes of a regular block
-  PatternFilterBlock* head; // current block
-  unsigned char* hend;      // end of the current block
+  size_t cnt;                // number of stored patterns
+  size_t blkcnt;             // number of blocks
+  size_t blksize;            // bytes of a regular block
+  PatternFilterBlock* head;  // current block
+  unsigned char* hend;       // end of the current block
 };
 
 // A new filter with regular blocks of `blksize` bytes (below 4096: 1 MiB)

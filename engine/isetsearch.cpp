@@ -38,7 +38,9 @@ int subtype(const Miner* m) { return m->target & 0xff; }
 // set not to be closed (s) or maximal (the minimum support).
 int closure_bar(const Miner* m, int s) { return subtype(m) == TargetMaximal ? m->supp : s; }
 
-int count(const Miner* m, Train* const* trains, int k) { return support(trains, k, m->iters, m->width); }
+int count(const Miner* m, Train* const* trains, int k) {
+  return support(trains, k, m->iters, m->width);
+}
 
 // Closedness/maximality test against the excluded trains xstack[0..nexc),
 // each tried at position pos behind the set in `set`: true when one of them
@@ -104,8 +106,8 @@ int pexcube(Miner* m, Train** set, int k, int nexc, int npex, int s) {
 // the node's own test); otherwise the node's result is the perfect-extension
 // enumeration (false, *result set). nsearched is the excluded count after
 // the node's searched extensions, e the largest support among them.
-bool add_perfect_extensions(Miner* m, Train** set, int k, int npex, int* nexc, int nsearched, int* e,
-                            int s, int* result) {
+bool add_perfect_extensions(Miner* m, Train** set, int k, int npex, int* nexc, int nsearched,
+                            int* e, int s, int* result) {
   for (int p = 0; p < npex; ++p) set[k + p] = m->pex[p];
   int f = count(m, set, k + npex);
   m->pexsupp = f;
@@ -170,7 +172,8 @@ struct LevelCut {
 // cut-down trains of ntrains trains of the level (and the window index and
 // its scratch when indexed); the cut is set up for it. None when memory is
 // short.
-ProjFrame* child_create(const Miner* m, const ProjFrame* frame, FrameRoom room, size_t ntrains, LevelCut* cut) {
+ProjFrame* child_create(const Miner* m, const ProjFrame* frame, FrameRoom room, size_t ntrains,
+                        LevelCut* cut) {
   cut->indexed = !search_reference();
   if (!cut->indexed) {
     room.nmem = frame->memsize;
@@ -187,8 +190,8 @@ ProjFrame* child_create(const Miner* m, const ProjFrame* frame, FrameRoom room, 
 // the extended set and its cut-down trains, packed into the child block from
 // its start on (*cursor: where the packing ended), and its support in
 // *t; false when it cannot be frequent. w is the window width.
-bool extend(Miner* m, ProjFrame* frame, ProjFrame* child, int k, Train* cand, double w, LevelCut* cut,
-            void** cursor, int* t) {
+bool extend(Miner* m, ProjFrame* frame, ProjFrame* child, int k, Train* cand, double w,
+            LevelCut* cut, void** cursor, int* t) {
   *cursor = child->mem;
   if (cut->indexed) {
     // Every event of a candidate lies in the level's windows.
@@ -199,7 +202,8 @@ bool extend(Miner* m, ProjFrame* frame, ProjFrame* child, int k, Train* cand, do
     child->nwords = cut->win.nwords;
     frame->trains[k] = cand;
     cut->bytes = 0;
-    if (wcut_filter(&cut->win, child->trains, frame->trains, k, m->supp, cursor, &cut->bytes) < 0) return false;
+    if (wcut_filter(&cut->win, child->trains, frame->trains, k, m->supp, cursor, &cut->bytes) < 0)
+      return false;
     child->trains[k] = static_cast<Train*>(*cursor);
     char* p = static_cast<char*>(*cursor);
     wcut_self(&cut->win, cand, &p, &cut->bytes);
@@ -207,7 +211,8 @@ bool extend(Miner* m, ProjFrame* frame, ProjFrame* child, int k, Train* cand, do
   } else {
     if (trn_isect(child->ivs, frame->ivs, cand, w) < m->supp) return false;
     frame->trains[k] = cand;
-    if (tna_filter(child->trains, frame->trains, k + 1, child->ivs, m->supp, cursor) < 0) return false;
+    if (tna_filter(child->trains, frame->trains, k + 1, child->ivs, m->supp, cursor) < 0)
+      return false;
   }
   *t = count(m, child->trains, k + 1);
   return *t >= m->supp;
@@ -215,7 +220,8 @@ bool extend(Miner* m, ProjFrame* frame, ProjFrame* child, int k, Train* cand, do
 
 // The n trains of src cut down to the child's windows, those with fewer
 // than the minimum support of events dropped, written to out.
-int reduce(Miner* m, ProjFrame* child, LevelCut* cut, Train** out, Train* const* src, int n, void** cursor) {
+int reduce(Miner* m, ProjFrame* child, LevelCut* cut, Train** out, Train* const* src, int n,
+           void** cursor) {
   if (cut->indexed) return wcut_reduce(&cut->win, out, src, n, m->supp, cursor, &cut->bytes);
   return tna_reduce(out, src, n, child->ivs, m->supp, cursor);
 }
@@ -223,8 +229,10 @@ int reduce(Miner* m, ProjFrame* child, LevelCut* cut, Train** out, Train* const*
 // The bytes of train records in the child block (cursor: where its packing
 // ended); with the index, that block also holds the index.
 void set_memsize(ProjFrame* child, const LevelCut* cut, void* cursor) {
-  child->memsize = cut->indexed ? cut->bytes
-                                : static_cast<size_t>(static_cast<char*>(cursor) - static_cast<char*>(child->mem));
+  child->memsize =
+      cut->indexed
+          ? cut->bytes
+          : static_cast<size_t>(static_cast<char*>(cursor) - static_cast<char*>(child->mem));
 }
 
 // ---- filtering variant ----
@@ -383,7 +391,8 @@ int vsp_cmrepo(Miner* m) {
   int r = nc > 0 ? rec_cmrepo(m, root.get(), 0, nc) : 0;
   root.reset();  // the search's memory goes before the repository reports
   if (m->cmf && r >= 0)
-    r = subtype(m) == TargetMaximal ? cmf_maximal(m->cmf, m->reporter) : cmf_closed(m->cmf, m->reporter);
+    r = subtype(m) == TargetMaximal ? cmf_maximal(m->cmf, m->reporter)
+                                    : cmf_closed(m->cmf, m->reporter);
   return r < 0 ? r : 0;
 }
 

@@ -29,8 +29,8 @@ size_t sat_add(size_t a, size_t b) {
 
 bool in_bounds(const PatSpec* p, int size, int supp) {
   // Negative sizes have no row, whatever the lower size bound says.
-  return size >= 0 && size >= p->minsize && size <= p->maxsize &&
-         supp >= p->minsupp && supp <= p->maxsupp;
+  return size >= 0 && size >= p->minsize && size <= p->maxsize && supp >= p->minsupp &&
+         supp <= p->maxsupp;
 }
 
 // The first row that can hold counts: rows below the lower size bound (and
@@ -51,8 +51,7 @@ int resize(PatSpec* p, int size, int supp) {
     // size too; later only the rows above `cur` are new (clearing resets
     // the rows up to the old `cur` itself).
     const int64_t first = p->rows ? std::max<int64_t>(int64_t{p->cur} + 1, 0) : 0;
-    for (int64_t k = first; k <= top; k++)
-      rows[k] = kEmptyRow;
+    for (int64_t k = first; k <= top; k++) rows[k] = kEmptyRow;
     p->rows = rows;
     p->cur = static_cast<int>(top);
   }
@@ -125,8 +124,16 @@ PatSpec* psp_create(int minsize, int maxsize, int minsupp, int maxsupp) {
   auto clamp = [](int v) {
     return static_cast<unsigned>(v) > static_cast<unsigned>(kBoundMax) ? kBoundMax : v;
   };
-  *p = PatSpec{minsize, clamp(maxsize), minsupp, clamp(maxsupp), 0, 0,
-               below_bound(minsize), below_bound(minsize), 0, nullptr};
+  *p = PatSpec{minsize,
+               clamp(maxsize),
+               minsupp,
+               clamp(maxsupp),
+               0,
+               0,
+               below_bound(minsize),
+               below_bound(minsize),
+               0,
+               nullptr};
   return p;
 }
 

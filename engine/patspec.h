@@ -25,24 +25,24 @@ struct TabWrite;
 struct TabWrite;
 
 struct PatSpecRow {
-  int min;        // lowest support with a counter
-  int max;        // highest support with a counter
-  int top;        // highest support that received a count
-  size_t sum;     // sum of the row's counts
-  size_t* frqs;   // counters for supports min..max, or none
+  int min;       // lowest support with a counter
+  int max;       // highest support with a counter
+  int top;       // highest support that received a count
+  size_t sum;    // sum of the row's counts
+  size_t* frqs;  // counters for supports min..max, or none
 };
 
 struct PatSpec {
-  int minsize;      // smallest size counted
-  int maxsize;      // largest size counted (at most 2147483646)
-  int minsupp;      // smallest support counted
-  int maxsupp;      // largest support counted (at most 2147483646)
-  size_t sigcnt;    // number of non-zero cells
-  size_t total;     // sum of all counts
-  int cur;          // highest size with a row (minsize - 1 when none)
-  int max;          // highest size that received a count (minsize - 1 when none)
-  int err;          // -1 after an allocation failure, else 0
-  PatSpecRow* rows; // rows 0..cur, or none
+  int minsize;       // smallest size counted
+  int maxsize;       // largest size counted (at most 2147483646)
+  int minsupp;       // smallest support counted
+  int maxsupp;       // largest support counted (at most 2147483646)
+  size_t sigcnt;     // number of non-zero cells
+  size_t total;      // sum of all counts
+  int cur;           // highest size with a row (minsize - 1 when none)
+  int max;           // highest size that received a count (minsize - 1 when none)
+  int err;           // -1 after an allocation failure, else 0
+  PatSpecRow* rows;  // rows 0..cur, or none
 };
 
 // A new empty spectrum over the given bounds; a largest size or support
@@ -75,7 +75,6 @@ int psp_incfrq(PatSpec* p, int size, int supp, size_t cnt);
 // Adds every non-zero cell of src that lies within dst's bounds to dst; a
 // cell that cannot be grown is skipped. The result is dst's `err`.
 int psp_addpsp(PatSpec* dst, const PatSpec* src);
-
 
 // Writes one record "size sep supp sep count*factor" (the count as "%g")
 // per non-zero cell, sizes ascending, then supports ascending, with the

@@ -66,9 +66,7 @@ int close_stream(FILE*& file, char* buf, char*& next) {
 }
 
 // Name of item i as the item base stores it.
-const char* stored_name(const ItemBase* base, int i) {
-  return st_name(base->idmap->ids[i]);
-}
+const char* stored_name(const ItemBase* base, int i) { return st_name(base->idmap->ids[i]); }
 
 // Frees everything the record owns except the output streams and buffers.
 void free_parts(ItemSetReporter* r) {
@@ -139,8 +137,8 @@ int gen_test(ItemSetReporter* r, int x, int s) {
     items[0] = left_out;
   }
   key[0] = k + 1;
-  void* data = st_insert(r->gentab, key, 0, (static_cast<size_t>(k) + 2) * sizeof(int),
-                         sizeof(int));
+  void* data =
+      st_insert(r->gentab, key, 0, (static_cast<size_t>(k) + 2) * sizeof(int), sizeof(int));
   if (!data) return -1;
   if (data != SymExists) *static_cast<int*>(data) = s;
   return 1;
@@ -318,9 +316,8 @@ int count_only(ItemSetReporter* r, int n, int s) {
     if (z > r->zmax) break;
     if (k > 0) {
       if (exact) {
-        const unsigned __int128 next =
-            static_cast<unsigned __int128>(c) * static_cast<unsigned>(n - k + 1) /
-            static_cast<unsigned>(k);
+        const unsigned __int128 next = static_cast<unsigned __int128>(c) *
+                                       static_cast<unsigned>(n - k + 1) / static_cast<unsigned>(k);
         exact = next <= SIZE_MAX;
         c = exact ? static_cast<size_t>(next) : SIZE_MAX;
       } else if (2 * k >= n) {
@@ -492,8 +489,8 @@ void isr_clrbdr(ItemSetReporter* r) {
   r->fast = fast_state(r);
 }
 
-int isr_setfmtx(ItemSetReporter* r, int scan, const char* hdr, const char* sep,
-                const char* imp, const char* info, const char* iwf) {
+int isr_setfmtx(ItemSetReporter* r, int scan, const char* hdr, const char* sep, const char* imp,
+                const char* info, const char* iwf) {
   const char* parts[] = {hdr, sep, imp, info, iwf};
   size_t total = 0;
   for (const char*& s : parts) {
@@ -623,7 +620,7 @@ int isr_tidopen(ItemSetReporter* r, FILE* file, const char* name) {
     r->tidend = r->tidbuf + kBufSize;
   }
   if (file) {
-    r->tidname = name ? name
+    r->tidname = name               ? name
                  : (file == stdout) ? "<stdout>"
                  : (file == stderr) ? "<stderr>"
                                     : "<unknown>";
@@ -656,9 +653,8 @@ void isr_tidcfg(ItemSetReporter* r, int tracnt, int miscnt) {
 
 int isr_setup(ItemSetReporter* r) {
   const size_t hdrlen = std::strlen(r->hdr);
-  const size_t names = (r->mode & ReportModeSequences)
-                           ? static_cast<size_t>(r->size) * r->nmax
-                           : r->nsum;
+  const size_t names =
+      (r->mode & ReportModeSequences) ? static_cast<size_t>(r->size) * r->nmax : r->nsum;
   const size_t seps = std::strlen(r->sep) * static_cast<size_t>(std::max(r->size - 1, 0));
   char* out = static_cast<char*>(std::malloc(hdrlen + names + seps + 1));
   if (!out) return -1;

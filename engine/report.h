@@ -70,76 +70,76 @@ using ReportRepoFunc = void (*)(ItemSetReporter* r, void* data);
 using ReportRuleFunc = void (*)(ItemSetReporter* r, void* data, int head, int body, int hsupp);
 
 struct ItemSetReporter {
-  ItemBase* base;          // item base of the reported items (borrowed)
-  int target;              // ReportTarget
-  int mode;                // ReportMode flags
-  int zmin;                // minimum size to report
-  int zmax;                // maximum size to report
-  int xmax;                // size limit of extensions, read by the engine
-  int size;                // room: the longest pattern the reporter can hold
-  int smin;                // minimum support to report
-  int smax;                // maximum support to report
-  int* bdr;                // support border: minimum support per size, or none
-  int bdrcnt;              // sizes covered by the border (largest set + 1)
-  int bdrsize;             // capacity of bdr
-  int cnt;                 // number of items of the current pattern
-  int pfx;                 // items whose text stands in the line buffer
-  int* pxpp;               // item marks and perfect-extension counts per level
-  int* pexs;               // top of the perfect-extension stack
-  int* iset;               // items of the current pattern
-  int* supps;              // support per prefix length (size+1)
-  double* wgts;            // weight per prefix length (size+1)
-  double* ldps;            // per item: log2 frequency minus log2 base weight
-  ClomaxRepo* filter;      // own closed/maximal repository, or none
-  SymTab* gentab;          // own generator table, or none
-  int sto;                 // a stored superset with support >= sto rejects
-  int dir;                 // item order of the repository and sorted keys
-  int* keys;               // work buffer for item lists and keys (size+1)
-  ReportEvalFunc evalfn;   // evaluation function, or none
-  void* evaldat;           // its data
-  int evaldir;             // +1: keep values >= threshold; -1: <=
-  double evalthh;          // threshold times evaldir
-  double eval;             // value of the last evaluation
-  ReportRepoFunc repofn;   // called for every reported pattern, or none
-  void* repodat;           // its data
-  ReportRuleFunc rulefn;   // called for every reported rule, or none
-  void* ruledat;           // its data
-  int scan;                // name formatting flag (stored only)
-  char* str;               // owned copies of the five format strings, or none
-  const char* hdr;         // record header
-  const char* sep;         // item separator
-  const char* imp;         // implication sign of rules
-  const char* iwf;         // item weight format
-  const char* info;        // information format
-  const char** inames;     // name of each item (size+1)
-  size_t nmax;             // length of the longest name
-  size_t nsum;             // sum of the lengths of all names
-  size_t repcnt;           // number of reported patterns
-  size_t* stats;           // reported patterns per size (size+1)
-  PatSpec* pspec;          // attached spectrum, or none
-  char** ints;             // texts of the integers imin..imax, or none
-  int imin;                // lowest preformatted integer
-  int imax;                // highest preformatted integer
-  FILE* file;              // output stream, or none
-  const char* name;        // output name for messages (borrowed)
-  char* buf;               // output buffer (65536 bytes), or none
-  char* next;              // write position in buf
-  char* end;               // end of buf
-  FILE* tidfile;           // transaction-id stream, or none
-  const char* tidname;     // its name
-  char* tidbuf;            // its buffer, or none
-  char* tidnxt;            // write position in tidbuf
-  char* tidend;            // end of tidbuf
-  const int* occs;         // occurrences per transaction (borrowed for one report)
-  const int* tids;         // transaction ids (borrowed for one report)
-  int tidcnt;              // entries of tids; negative: listed in reverse order
-  int tracnt;              // transactions covered by occs
-  int miscnt;              // items a listed transaction may miss
-  int fast;                // -1 count only, 0 general, 1 fast output
-  int finfolen;            // length of finfo
-  char finfo[64];          // support text of the fast output path
-  char* out;               // line buffer: header, names and separators
-  char** pos;              // pos[k]: end of the text of the first k items (size+1)
+  ItemBase* base;         // item base of the reported items (borrowed)
+  int target;             // ReportTarget
+  int mode;               // ReportMode flags
+  int zmin;               // minimum size to report
+  int zmax;               // maximum size to report
+  int xmax;               // size limit of extensions, read by the engine
+  int size;               // room: the longest pattern the reporter can hold
+  int smin;               // minimum support to report
+  int smax;               // maximum support to report
+  int* bdr;               // support border: minimum support per size, or none
+  int bdrcnt;             // sizes covered by the border (largest set + 1)
+  int bdrsize;            // capacity of bdr
+  int cnt;                // number of items of the current pattern
+  int pfx;                // items whose text stands in the line buffer
+  int* pxpp;              // item marks and perfect-extension counts per level
+  int* pexs;              // top of the perfect-extension stack
+  int* iset;              // items of the current pattern
+  int* supps;             // support per prefix length (size+1)
+  double* wgts;           // weight per prefix length (size+1)
+  double* ldps;           // per item: log2 frequency minus log2 base weight
+  ClomaxRepo* filter;     // own closed/maximal repository, or none
+  SymTab* gentab;         // own generator table, or none
+  int sto;                // a stored superset with support >= sto rejects
+  int dir;                // item order of the repository and sorted keys
+  int* keys;              // work buffer for item lists and keys (size+1)
+  ReportEvalFunc evalfn;  // evaluation function, or none
+  void* evaldat;          // its data
+  int evaldir;            // +1: keep values >= threshold; -1: <=
+  double evalthh;         // threshold times evaldir
+  double eval;            // value of the last evaluation
+  ReportRepoFunc repofn;  // called for every reported pattern, or none
+  void* repodat;          // its data
+  ReportRuleFunc rulefn;  // called for every reported rule, or none
+  void* ruledat;          // its data
+  int scan;               // name formatting flag (stored only)
+  char* str;              // owned copies of the five format strings, or none
+  const char* hdr;        // record header
+  const char* sep;        // item separator
+  const char* imp;        // implication sign of rules
+  const char* iwf;        // item weight format
+  const char* info;       // information format
+  const char** inames;    // name of each item (size+1)
+  size_t nmax;            // length of the longest name
+  size_t nsum;            // sum of the lengths of all names
+  size_t repcnt;          // number of reported patterns
+  size_t* stats;          // reported patterns per size (size+1)
+  PatSpec* pspec;         // attached spectrum, or none
+  char** ints;            // texts of the integers imin..imax, or none
+  int imin;               // lowest preformatted integer
+  int imax;               // highest preformatted integer
+  FILE* file;             // output stream, or none
+  const char* name;       // output name for messages (borrowed)
+  char* buf;              // output buffer (65536 bytes), or none
+  char* next;             // write position in buf
+  char* end;              // end of buf
+  FILE* tidfile;          // transaction-id stream, or none
+  const char* tidname;    // its name
+  char* tidbuf;           // its buffer, or none
+  char* tidnxt;           // write position in tidbuf
+  char* tidend;           // end of tidbuf
+  const int* occs;        // occurrences per transaction (borrowed for one report)
+  const int* tids;        // transaction ids (borrowed for one report)
+  int tidcnt;             // entries of tids; negative: listed in reverse order
+  int tracnt;             // transactions covered by occs
+  int miscnt;             // items a listed transaction may miss
+  int fast;               // -1 count only, 0 general, 1 fast output
+  int finfolen;           // length of finfo
+  char finfo[64];         // support text of the fast output path
+  char* out;              // line buffer: header, names and separators
+  char** pos;             // pos[k]: end of the text of the first k items (size+1)
 };
 
 // --- record, set-up and output files ---
@@ -190,8 +190,8 @@ void isr_clrbdr(ItemSetReporter* r);
 // ""). The strings are data: they are written or interpreted by the
 // reporter's own formatter, never passed to a printf-style function.
 // 0, or -1 when memory is short (the old formats stay).
-int isr_setfmtx(ItemSetReporter* r, int scan, const char* hdr, const char* sep,
-                const char* imp, const char* info, const char* iwf);
+int isr_setfmtx(ItemSetReporter* r, int scan, const char* hdr, const char* sep, const char* imp,
+                const char* info, const char* iwf);
 
 // Sets the evaluation function, its data, direction and threshold.
 void isr_seteval(ItemSetReporter* r, ReportEvalFunc fn, void* data, int dir, double thresh);
@@ -336,8 +336,8 @@ int isr_seqrule(ItemSetReporter* r, const int* items, int n, int supp, int body,
 // with the body items[0..n-1] or the current pattern when items is null,
 // and the extended rule information of isr_xinfo(c7, supp, c8 .. c11).
 // Size n+1; not counted into the spectrum, no rule function; 0.
-int isr_extrule(ItemSetReporter* r, const int* items, int n, int head, int ext, int supp,
-                int c7, int c8, int c9, int c10, int c11);
+int isr_extrule(ItemSetReporter* r, const int* items, int n, int head, int ext, int supp, int c7,
+                int c8, int c9, int c10, int c11);
 
 // Writes the information format as rule information for support supp,
 // body support body, head support hsupp and evaluation eval. The number of

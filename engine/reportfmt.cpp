@@ -19,13 +19,13 @@
 namespace {
 
 // pows[k] = 10^(k-2): the powers of ten from 1e-2 to 1e33.
-constexpr double pows[36] = {
-    1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21,
-    1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33};
+constexpr double pows[36] = {1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                             1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24,
+                             1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33};
 
-constexpr int kMaxPrec = 32;   // largest precision of a number
-constexpr int kOwnPrec = 11;   // largest precision of the own formatter
+constexpr int kMaxPrec = 32;  // largest precision of a number
+constexpr int kOwnPrec = 11;  // largest precision of the own formatter
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -34,8 +34,8 @@ constexpr int kIntText = 24;  // room for the decimal text of any 64-bit value
 // Writes num in decimal at the end of text; the number of characters.
 inline int int_text(char (&text)[kIntText], long long num) {
   int n = kIntText;
-  unsigned long long u = num < 0 ? 0ull - static_cast<unsigned long long>(num)
-                                 : static_cast<unsigned long long>(num);
+  unsigned long long u =
+      num < 0 ? 0ull - static_cast<unsigned long long>(num) : static_cast<unsigned long long>(num);
   do {
     text[--n] = static_cast<char>('0' + u % 10);
     u /= 10;
@@ -300,19 +300,38 @@ int isr_sinfo(ItemSetReporter* r, int supp, double wgt, double eval) {
   const double s = supp, sm = smax;
   return walk(r, r->info, [&](char letter, int prec) -> int {
     switch (letter) {
-      case 'i': return isr_intout(r, r->cnt);
-      case 'a': case 'd': return isr_intout(r, supp);
-      case 'q': case 'Q': return isr_intout(r, smax);
-      case 's': case 'x': return isr_numout(r, prec, s / sm);
-      case 'S': case 'X': return isr_numout(r, prec, 100 * s / sm);
-      case 'w': return isr_numout(r, prec, wgt);
-      case 'W': return isr_numout(r, prec, 100 * wgt);
-      case 'r': return isr_numout(r, prec, wgt / wmax);
-      case 'R': return isr_numout(r, prec, 100 * wgt / wmax);
-      case 'z': return isr_numout(r, prec, sm * wgt);
-      case 'e': case 'p': return isr_numout(r, prec, eval);
-      case 'E': case 'P': return isr_numout(r, prec, 100 * eval);
-      default: return -1;
+      case 'i':
+        return isr_intout(r, r->cnt);
+      case 'a':
+      case 'd':
+        return isr_intout(r, supp);
+      case 'q':
+      case 'Q':
+        return isr_intout(r, smax);
+      case 's':
+      case 'x':
+        return isr_numout(r, prec, s / sm);
+      case 'S':
+      case 'X':
+        return isr_numout(r, prec, 100 * s / sm);
+      case 'w':
+        return isr_numout(r, prec, wgt);
+      case 'W':
+        return isr_numout(r, prec, 100 * wgt);
+      case 'r':
+        return isr_numout(r, prec, wgt / wmax);
+      case 'R':
+        return isr_numout(r, prec, 100 * wgt / wmax);
+      case 'z':
+        return isr_numout(r, prec, sm * wgt);
+      case 'e':
+      case 'p':
+        return isr_numout(r, prec, eval);
+      case 'E':
+      case 'P':
+        return isr_numout(r, prec, 100 * eval);
+      default:
+        return -1;
     }
   });
 }
@@ -321,9 +340,13 @@ int isr_wgtout(ItemSetReporter* r, int supp, double wgt) {
   if (!r->iwf || !r->file) return 0;
   return walk(r, r->iwf, [&](char letter, int prec) -> int {
     switch (letter) {
-      case 'g': case 'w': return isr_numout(r, prec, wgt);
-      case 'm': return isr_numout(r, prec, wgt / supp);
-      default: return -1;
+      case 'g':
+      case 'w':
+        return isr_numout(r, prec, wgt);
+      case 'm':
+        return isr_numout(r, prec, wgt / supp);
+      default:
+        return -1;
     }
   });
 }
@@ -344,20 +367,37 @@ int isr_rinfo(ItemSetReporter* r, int supp, int body, int hsupp, double eval) {
   return walk(r, r->info, [&](char letter, int prec) -> int {
     const bool pc = letter >= 'A' && letter <= 'Z';
     switch (letter) {
-      case 'a': return isr_intout(r, supp);
-      case 'b': return isr_intout(r, body);
-      case 'h': return isr_intout(r, hsupp);
-      case 'Q': return isr_intout(r, smax);
-      case 'i': return isr_intout(r, r->cnt);
-      case 'e': return isr_numout(r, prec, eval);
-      case 'E': return isr_numout(r, prec, 100 * eval);
-      case 's': case 'S': return isr_numout(r, prec, quot(s, sm, pc));
-      case 'x': case 'X': return isr_numout(r, prec, quot(b, sm, pc));
-      case 'y': case 'Y': return isr_numout(r, prec, quot(h, sm, pc));
-      case 'c': case 'C': return isr_numout(r, prec, body > 0 ? quot(s, b, pc) : 0);
-      case 'l': case 'L':  // lift
+      case 'a':
+        return isr_intout(r, supp);
+      case 'b':
+        return isr_intout(r, body);
+      case 'h':
+        return isr_intout(r, hsupp);
+      case 'Q':
+        return isr_intout(r, smax);
+      case 'i':
+        return isr_intout(r, r->cnt);
+      case 'e':
+        return isr_numout(r, prec, eval);
+      case 'E':
+        return isr_numout(r, prec, 100 * eval);
+      case 's':
+      case 'S':
+        return isr_numout(r, prec, quot(s, sm, pc));
+      case 'x':
+      case 'X':
+        return isr_numout(r, prec, quot(b, sm, pc));
+      case 'y':
+      case 'Y':
+        return isr_numout(r, prec, quot(h, sm, pc));
+      case 'c':
+      case 'C':
+        return isr_numout(r, prec, body > 0 ? quot(s, b, pc) : 0);
+      case 'l':
+      case 'L':  // lift
         return isr_numout(r, prec, body > 0 && hsupp > 0 ? quot(s * sm, b * h, pc) : 0);
-      default: return -1;
+      default:
+        return -1;
     }
   });
 }
@@ -372,35 +412,79 @@ int isr_xinfo(ItemSetReporter* r, int a, int b, int c, int d, int e, int f) {
     const bool pc = letter >= 'A' && letter <= 'Z';
     auto per_b = [&](double x) { return b > 0 ? quot(x, B, pc) : 0.0; };
     switch (letter) {
-      case 'a': return isr_intout(r, a);
-      case 'b': return isr_intout(r, b);
-      case 'h': return isr_intout(r, c);
-      case 'A': return isr_intout(r, d);
-      case 'H': return isr_intout(r, e);
-      case 'B': return isr_intout(r, f);
-      case 'o': return isr_intout(r, af);
-      case 'O': return isr_intout(r, df);
-      case 'Q': return isr_intout(r, smax);
-      case 'i': return isr_intout(r, static_cast<long long>(r->cnt) + 2);
-      case 'c': case 'C': return isr_numout(r, prec, per_b(A));
-      case 'd': case 'D': return isr_numout(r, prec, per_b(B - A));
-      case 'f': case 'F': return isr_numout(r, prec, per_b(D));
-      case 'g': case 'G': return isr_numout(r, prec, per_b(B - D));
-      case 'j': case 'J': return isr_numout(r, prec, per_b(A - F));
-      case 'k': case 'K': return isr_numout(r, prec, per_b(D - F));
-      case 'l': case 'L':
+      case 'a':
+        return isr_intout(r, a);
+      case 'b':
+        return isr_intout(r, b);
+      case 'h':
+        return isr_intout(r, c);
+      case 'A':
+        return isr_intout(r, d);
+      case 'H':
+        return isr_intout(r, e);
+      case 'B':
+        return isr_intout(r, f);
+      case 'o':
+        return isr_intout(r, af);
+      case 'O':
+        return isr_intout(r, df);
+      case 'Q':
+        return isr_intout(r, smax);
+      case 'i':
+        return isr_intout(r, static_cast<long long>(r->cnt) + 2);
+      case 'c':
+      case 'C':
+        return isr_numout(r, prec, per_b(A));
+      case 'd':
+      case 'D':
+        return isr_numout(r, prec, per_b(B - A));
+      case 'f':
+      case 'F':
+        return isr_numout(r, prec, per_b(D));
+      case 'g':
+      case 'G':
+        return isr_numout(r, prec, per_b(B - D));
+      case 'j':
+      case 'J':
+        return isr_numout(r, prec, per_b(A - F));
+      case 'k':
+      case 'K':
+        return isr_numout(r, prec, per_b(D - F));
+      case 'l':
+      case 'L':
         return isr_numout(r, prec, b > 0 && c > 0 ? quot(A * sm, B * C, pc) : 0);
-      case 'm': case 'M': return isr_numout(r, prec, b != d ? quot(A - F, B - D, pc) : 0);
-      case 'n': case 'N': return isr_numout(r, prec, a != b ? quot(D - F, B - A, pc) : 0);
-      case 's': case 'S': return isr_numout(r, prec, quot(A, sm, pc));
-      case 't': case 'T': return isr_numout(r, prec, quot(D, sm, pc));
-      case 'u': case 'U': return isr_numout(r, prec, quot(A - F, sm, pc));
-      case 'v': case 'V': return isr_numout(r, prec, quot(D - F, sm, pc));
-      case 'w': case 'W': return isr_numout(r, prec, quot(F, sm, pc));
-      case 'x': case 'X': return isr_numout(r, prec, quot(B, sm, pc));
-      case 'y': case 'Y': return isr_numout(r, prec, quot(C, sm, pc));
-      case 'z': case 'Z': return isr_numout(r, prec, quot(E, sm, pc));
-      default: return -1;
+      case 'm':
+      case 'M':
+        return isr_numout(r, prec, b != d ? quot(A - F, B - D, pc) : 0);
+      case 'n':
+      case 'N':
+        return isr_numout(r, prec, a != b ? quot(D - F, B - A, pc) : 0);
+      case 's':
+      case 'S':
+        return isr_numout(r, prec, quot(A, sm, pc));
+      case 't':
+      case 'T':
+        return isr_numout(r, prec, quot(D, sm, pc));
+      case 'u':
+      case 'U':
+        return isr_numout(r, prec, quot(A - F, sm, pc));
+      case 'v':
+      case 'V':
+        return isr_numout(r, prec, quot(D - F, sm, pc));
+      case 'w':
+      case 'W':
+        return isr_numout(r, prec, quot(F, sm, pc));
+      case 'x':
+      case 'X':
+        return isr_numout(r, prec, quot(B, sm, pc));
+      case 'y':
+      case 'Y':
+        return isr_numout(r, prec, quot(C, sm, pc));
+      case 'z':
+      case 'Z':
+        return isr_numout(r, prec, quot(E, sm, pc));
+      default:
+        return -1;
     }
   });
 }

@@ -140,8 +140,8 @@ int isr_seqrule(ItemSetReporter* r, const int* items, int n, int supp, int body,
   return 0;
 }
 
-int isr_extrule(ItemSetReporter* r, const int* items, int n, int head, int ext, int supp,
-                int c7, int c8, int c9, int c10, int c11) {
+int isr_extrule(ItemSetReporter* r, const int* items, int n, int head, int ext, int supp, int c7,
+                int c8, int c9, int c10, int c11) {
   if (!items) {
     items = r->iset;
     n = r->cnt;
@@ -170,19 +170,52 @@ void isr_getinfo(const ItemSetReporter* r, const char* letters, double* vals) {
   for (const char* p = letters; *p; p++) {
     double v;
     switch (*p) {
-      case 'a': case 'd': case 'n': v = s; break;
-      case 'i': v = r->cnt; break;
-      case 'q': case 'Q': v = smax; break;
-      case 's': case 'x': v = s / smax; break;
-      case 'S': case 'X': v = 100 * s / smax; break;
-      case 'w': v = w; break;
-      case 'W': v = 100 * w; break;
-      case 'r': v = w / wmax; break;
-      case 'R': v = 100 * w / wmax; break;
-      case 'z': v = 100 * smax * w; break;
-      case 'e': case 'p': v = r->eval; break;
-      case 'E': case 'P': v = 100 * r->eval; break;
-      default: v = 0; break;
+      case 'a':
+      case 'd':
+      case 'n':
+        v = s;
+        break;
+      case 'i':
+        v = r->cnt;
+        break;
+      case 'q':
+      case 'Q':
+        v = smax;
+        break;
+      case 's':
+      case 'x':
+        v = s / smax;
+        break;
+      case 'S':
+      case 'X':
+        v = 100 * s / smax;
+        break;
+      case 'w':
+        v = w;
+        break;
+      case 'W':
+        v = 100 * w;
+        break;
+      case 'r':
+        v = w / wmax;
+        break;
+      case 'R':
+        v = 100 * w / wmax;
+        break;
+      case 'z':
+        v = 100 * smax * w;
+        break;
+      case 'e':
+      case 'p':
+        v = r->eval;
+        break;
+      case 'E':
+      case 'P':
+        v = 100 * r->eval;
+        break;
+      default:
+        v = 0;
+        break;
     }
     *vals++ = v;
   }
@@ -206,9 +239,7 @@ double isr_lrsize(ItemSetReporter* r, void*) {
 
 double isr_sizewgt(ItemSetReporter* r, void*) { return r->cnt * r->wgts[r->cnt]; }
 
-double isr_wgtsize(ItemSetReporter* r, void*) {
-  return r->cnt > 0 ? r->wgts[r->cnt] / r->cnt : 0;
-}
+double isr_wgtsize(ItemSetReporter* r, void*) { return r->cnt > 0 ? r->wgts[r->cnt] / r->cnt : 0; }
 
 double isr_wgtsupp(ItemSetReporter* r, void*) {
   const int s = r->supps[r->cnt];

@@ -34,24 +34,24 @@
 struct Miner;
 
 struct ProjFrame {
-  Train** trains;   // current pattern, then perfect extensions, then one tested train
-  Train** cands;    // candidates of this level
-  Train** excl;     // excluded trains (item sets)
-  void* mem;        // packed cut-down trains of this level, or none at the root
-  size_t memsize;   // bytes packed in mem (root: bound for packing all trains)
-  Interval* ivs;    // windows of the current pattern
-  int nwords;       // mask words of the window index (0: not indexed)
+  Train** trains;     // current pattern, then perfect extensions, then one tested train
+  Train** cands;      // candidates of this level
+  Train** excl;       // excluded trains (item sets)
+  void* mem;          // packed cut-down trains of this level, or none at the root
+  size_t memsize;     // bytes packed in mem (root: bound for packing all trains)
+  Interval* ivs;      // windows of the current pattern
+  int nwords;         // mask words of the window index (0: not indexed)
   const int* groups;  // indexed sequence levels: first window of each group
 };
 
 // Room of the parts of one frame, in entries (nmem in bytes).
 struct FrameRoom {
-  size_t nivs;    // intervals, the end interval included
-  size_t ntrains; // entries of trains
-  size_t ncands;  // entries of cands
-  size_t nexcl;   // entries of excl
-  size_t nextra;  // pointer entries behind excl for the driver's own arrays (frame_extra)
-  size_t nmem;    // bytes of mem (0: none)
+  size_t nivs;     // intervals, the end interval included
+  size_t ntrains;  // entries of trains
+  size_t ncands;   // entries of cands
+  size_t nexcl;    // entries of excl
+  size_t nextra;   // pointer entries behind excl for the driver's own arrays (frame_extra)
+  size_t nmem;     // bytes of mem (0: none)
 };
 
 // A new frame with the given room in one block; null when memory is short.

@@ -49,7 +49,9 @@ int pattern_room(Miner* m) {
 }
 
 // The read positions of support counting in words of a work block.
-const double** read_positions(void** words) { return static_cast<const double**>(static_cast<void*>(words)); }
+const double** read_positions(void** words) {
+  return static_cast<const double**>(static_cast<void*>(words));
+}
 
 // How a level cuts its trains down to the occurrences of one extension: by
 // the merge walks of isect.h (the reference) or through the window index.
@@ -62,9 +64,11 @@ struct LevelCut {
 // The block of the level below a frame whose pattern has d elements and
 // ncands candidates; with the index also its room and scratch, and the cut
 // set up for it.
-ProjFrame* child_create(const Miner* m, const ProjFrame* parent, int d, int ncands, bool twice, LevelCut* cut) {
+ProjFrame* child_create(const Miner* m, const ProjFrame* parent, int d, int ncands, bool twice,
+                        LevelCut* cut) {
   size_t extra = twice ? trn_bytes(m->maxcnt) : 0;
-  FrameRoom room{size_t(m->maxcnt) + 1, size_t(d) + 2, size_t(ncands), 0, 0, parent->memsize + extra};
+  FrameRoom room{size_t(m->maxcnt) + 1,  size_t(d) + 2, size_t(ncands), 0, 0,
+                 parent->memsize + extra};
   cut->indexed = !search_reference();
   if (!cut->indexed) return frame_create(room);
   const size_t ints = scut_scratch_ints(m->maxcnt), words = scut_scratch_words(m->maxcnt);
@@ -73,8 +77,8 @@ ProjFrame* child_create(const Miner* m, const ProjFrame* parent, int d, int ncan
   ProjFrame* child = frame_create(room);
   if (child) {
     void** extra_words = frame_extra(child, room);
-    scut_init(&cut->win, reinterpret_cast<int*>(extra_words + words), reinterpret_cast<uint64_t*>(extra_words),
-              m->maxcnt);
+    scut_init(&cut->win, reinterpret_cast<int*>(extra_words + words),
+              reinterpret_cast<uint64_t*>(extra_words), m->maxcnt);
     child->groups = scut_groups(&cut->win);
   }
   return child;
@@ -103,8 +107,10 @@ int* first_create(const Miner* m, bool* ok) {
   if (permutations(m)) return nullptr;
   int n = m->tns->cnt;
   int* first = static_cast<int*>(std::malloc(size_t(n) * sizeof(int)));
-  if (!first) *ok = false;
-  else std::fill_n(first, n, -1);
+  if (!first)
+    *ok = false;
+  else
+    std::fill_n(first, n, -1);
   return first;
 }
 
@@ -165,7 +171,8 @@ int rec_seqbasic(Miner* m, Train** pattern, int d, Train** cands, int ncands, in
 // One candidate extension of a filtering or repository level: the windows of
 // the extended pattern and its cut-down trains in the child block, and its
 // support; false when it cannot be frequent.
-bool extend(Miner* m, ProjFrame* f, ProjFrame* child, int d, Train* c, LevelCut* cut, void** mem, int* supp) {
+bool extend(Miner* m, ProjFrame* f, ProjFrame* child, int d, Train* c, LevelCut* cut, void** mem,
+            int* supp) {
   const double w = abs_width(m);
   int kept;
   *mem = child->mem;
@@ -176,11 +183,13 @@ bool extend(Miner* m, ProjFrame* f, ProjFrame* child, int d, Train* c, LevelCut*
     child->nwords = cut->win.nwords;
     f->trains[d] = c;
     cut->bytes = 0;
-    kept = scut_filter(&cut->win, child->trains, f->trains, d + 1, m->supp, m->first, w, mem, &cut->bytes);
+    kept = scut_filter(&cut->win, child->trains, f->trains, d + 1, m->supp, m->first, w, mem,
+                       &cut->bytes);
   } else {
     if (trn_seqisect(child->ivs, f->ivs, c, w) < m->supp) return false;
     f->trains[d] = c;
-    kept = m->first ? tna_seqfiltx(child->trains, f->trains, d + 1, child->ivs, m->supp, m->first, w, mem)
+    kept = m->first ? tna_seqfiltx(child->trains, f->trains, d + 1, child->ivs, m->supp, m->first,
+                                   w, mem)
                     : tna_seqfilt(child->trains, f->trains, d + 1, child->ivs, m->supp, mem, w);
   }
   if (kept <= d) return false;
@@ -191,7 +200,8 @@ bool extend(Miner* m, ProjFrame* f, ProjFrame* child, int d, Train* c, LevelCut*
 // The bytes of train records in the child block (mem: where its packing
 // ended); with the index, that block also holds the index.
 void set_memsize(ProjFrame* child, const LevelCut* cut, void* mem) {
-  child->memsize = cut->indexed ? cut->bytes : size_t(static_cast<char*>(mem) - static_cast<char*>(child->mem));
+  child->memsize =
+      cut->indexed ? cut->bytes : size_t(static_cast<char*>(mem) - static_cast<char*>(child->mem));
 }
 
 // The two kinds of ordered patterns, and the two variants that cut the
@@ -218,8 +228,10 @@ int take(Miner* m, ProjFrame* f, int i, Train* c, int d) {
 // Undoes take for candidate c (index i); old is take's result.
 template <Kind K>
 void give_back(Miner* m, ProjFrame* f, int i, Train* c, int old) {
-  if constexpr (K == Kind::Permutation) f->cands[i] = c;
-  else m->first[c->item] = old;
+  if constexpr (K == Kind::Permutation)
+    f->cands[i] = c;
+  else
+    m->first[c->item] = old;
 }
 
 // The candidates of the child level cut down to its windows, packed at *mem
@@ -227,14 +239,16 @@ void give_back(Miner* m, ProjFrame* f, int i, Train* c, int old) {
 // shares the pattern's cut-down train (the first-position map says which);
 // else every candidate is cut down on its own, by the before-start rule for
 // closed and maximal targets.
-int reduce(Miner* m, ProjFrame* f, ProjFrame* child, LevelCut* cut, int ncands, bool by_first, void** mem) {
+int reduce(Miner* m, ProjFrame* f, ProjFrame* child, LevelCut* cut, int ncands, bool by_first,
+           void** mem) {
   const double w = abs_width(m);
   if (cut->indexed)
-    return scut_reduce(&cut->win, child->cands, f->cands, ncands, m->supp, clomax(m), by_first ? m->first : nullptr,
-                       child->trains, w, mem, &cut->bytes);
-  return by_first ? tna_seqredx(child->cands, f->cands, ncands, child->ivs, m->supp, m->first, w,
-                                child->trains, mem)
-                  : tna_seqred(child->cands, f->cands, ncands, child->ivs, m->supp, clomax(m), w, mem);
+    return scut_reduce(&cut->win, child->cands, f->cands, ncands, m->supp, clomax(m),
+                       by_first ? m->first : nullptr, child->trains, w, mem, &cut->bytes);
+  return by_first
+             ? tna_seqredx(child->cands, f->cands, ncands, child->ivs, m->supp, m->first, w,
+                           child->trains, mem)
+             : tna_seqred(child->cands, f->cands, ncands, child->ivs, m->supp, clomax(m), w, mem);
 }
 
 // The pattern goes to the repository (closed and maximal targets) or
@@ -386,7 +400,8 @@ int vsp_seqrepo(Miner* m) {
     m->callback = report2cmf;
     if (!m->cmf) return -1;
   } else if (clomax(m)) {
-    int target = (maximal(m) ? TargetMaximal : TargetClosed) | (m->target & (TargetPermutations | TargetSequences));
+    int target = (maximal(m) ? TargetMaximal : TargetClosed) |
+                 (m->target & (TargetPermutations | TargetSequences));
     m->cmx = cmx_create(m->tns->cnt, L, target, -1);
     m->callback = report2cmx;
     if (!m->cmx) return -1;

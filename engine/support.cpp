@@ -69,8 +69,10 @@ int support2(Train* const* trains, double w, bool disjoint) {
   while (!sentinel(*q)) {
     double d = *p - *q;
     if (std::fabs(d) > width) {
-      if (d > 0) ++q;
-      else ++p;
+      if (d > 0)
+        ++q;
+      else
+        ++p;
     } else {
       ++n;
       if (!disjoint) {

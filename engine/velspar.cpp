@@ -17,7 +17,9 @@ namespace {
 // closed or maximal partial permutation or general sequence, whose
 // closedness test has a rule for it; item sets mine as closed and maximal.
 int reduce_target(int target) {
-  int subtype = (target & TargetMaximal) ? TargetMaximal : (target & TargetClosed) ? TargetClosed : TargetFrequent;
+  int subtype = (target & TargetMaximal)  ? TargetMaximal
+                : (target & TargetClosed) ? TargetClosed
+                                          : TargetFrequent;
   bool ordered = (target & (TargetPermutations | TargetSequences)) != 0;
   if (ordered && subtype != TargetFrequent) subtype |= target & TargetAppendOnly;
   return (target & ~0xff) | subtype;
@@ -55,7 +57,8 @@ SearchFunc search_for(const Miner* m) {
 
 }  // namespace
 
-Miner* vsp_create(int target, int zmin, int zmax, int variant, int mode, double width, double supp) {
+Miner* vsp_create(int target, int zmin, int zmax, int variant, int mode, double width,
+                  double supp) {
   Miner* m = new (std::nothrow) Miner{};
   if (!m) return nullptr;
   m->target = reduce_target(target);

@@ -52,41 +52,57 @@ inline constexpr int VariantRepository = 2;
 // the filtering search for ordered patterns.
 constexpr int vsp_kind_letter(char c) {
   switch (c) {
-    case 'i': return TargetItemSets;
-    case 'p': return TargetPermutations;
-    case 's': return TargetSequences;
-    default: return -1;
+    case 'i':
+      return TargetItemSets;
+    case 'p':
+      return TargetPermutations;
+    case 's':
+      return TargetSequences;
+    default:
+      return -1;
   }
 }
 
 constexpr int vsp_subtype_letter(char c) {
   switch (c) {
-    case 's': case 'f': return TargetFrequent;
-    case 'c': return TargetClosed;
-    case 'm': return TargetMaximal;
-    case 'b': return TargetClosed | TargetAppendOnly;
-    case 'l': return TargetMaximal | TargetAppendOnly;
-    default: return -1;
+    case 's':
+    case 'f':
+      return TargetFrequent;
+    case 'c':
+      return TargetClosed;
+    case 'm':
+      return TargetMaximal;
+    case 'b':
+      return TargetClosed | TargetAppendOnly;
+    case 'l':
+      return TargetMaximal | TargetAppendOnly;
+    default:
+      return -1;
   }
 }
 
 constexpr int vsp_variant_letter(char c, int kind) {
   switch (c) {
-    case 0: return (kind == TargetItemSets) ? VariantRepository : VariantFilter;
-    case 'b': return VariantBasic;
-    case 'f': return VariantFilter;
-    case 'r': return VariantRepository;
-    default: return -1;
+    case 0:
+      return (kind == TargetItemSets) ? VariantRepository : VariantFilter;
+    case 'b':
+      return VariantBasic;
+    case 'f':
+      return VariantFilter;
+    case 'r':
+      return VariantRepository;
+    default:
+      return -1;
   }
 }
 
 // Mode flags (bits not listed here are ignored).
-inline constexpr int MinerPrunePex = 0x20;      // support equal to the set's: perfect extension
-inline constexpr int MinerSortTrains = 0x40;    // filtering item-set search re-sorts candidates
-inline constexpr int RepoTreeChain = 0x100;     // sequence repository: prefix tree chain
-inline constexpr int RepoSingleTree = 0x200;    // sequence repository: one prefix tree
-inline constexpr int RepoList = 0x400;          // list/array repository; wins over the others
-inline constexpr int MinerVerbose = INT_MIN;    // progress messages on standard error (top bit)
+inline constexpr int MinerPrunePex = 0x20;    // support equal to the set's: perfect extension
+inline constexpr int MinerSortTrains = 0x40;  // filtering item-set search re-sorts candidates
+inline constexpr int RepoTreeChain = 0x100;   // sequence repository: prefix tree chain
+inline constexpr int RepoSingleTree = 0x200;  // sequence repository: one prefix tree
+inline constexpr int RepoList = 0x400;        // list/array repository; wins over the others
+inline constexpr int MinerVerbose = INT_MIN;  // progress messages on standard error (top bit)
 
 struct Miner;
 

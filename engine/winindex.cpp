@@ -14,8 +14,7 @@
 // loads; the default build runs on every x86-64 processor.
 // ThreadSanitizer cannot run the loader's choice (an indirect function
 // resolved before its runtime starts), so its builds take the default.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_THREAD__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define VSP_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #else
 #define VSP_POPCOUNT_CLONES
@@ -25,7 +24,9 @@ namespace {
 
 constexpr double kInf = HUGE_VAL;
 
-const uint64_t* mask_of(const Train* t) { return reinterpret_cast<const uint64_t*>(t->evts + t->cnt + 1); }
+const uint64_t* mask_of(const Train* t) {
+  return reinterpret_cast<const uint64_t*>(t->evts + t->cnt + 1);
+}
 uint64_t* mask_of(Train* t) { return reinterpret_cast<uint64_t*>(t->evts + t->cnt + 1); }
 
 template <class Off>
@@ -50,8 +51,10 @@ template <class T, class P>
   const T* hi = std::min(hold + step, end);  // pred fails at hi, or hi is end
   while (lo < hi) {
     const T* mid = lo + (hi - lo) / 2;
-    if (pred(*mid)) lo = mid + 1;
-    else hi = mid;
+    if (pred(*mid))
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo;
 }
@@ -77,8 +80,8 @@ char* write_index(Train* d, int nwords, const int* occwin, const int* first) {
 // when the bound shows that fewer than min events can stay, before or
 // during the walk.
 template <class Off, class F>
-[[gnu::always_inline]] inline bool each_shared_window(const Train* t, const WinLevel& lv, const uint64_t* emask,
-                                                      int min, F f) {
+[[gnu::always_inline]] inline bool each_shared_window(const Train* t, const WinLevel& lv,
+                                                      const uint64_t* emask, int min, F f) {
   if (lv.nwords == 0) return f(0, 0, t->cnt, 0);
   const uint64_t* mask = mask_of(t);
   int shared = 0;
@@ -106,23 +109,25 @@ template <class Off>
   double* out = d->evts;
   int nocc = 0, lastwin = -1;
   const Interval* const ivs = cut->ivs;
-  bool possible = each_shared_window<Off>(src, cut->from, cut->emask, min, [&](int win, int b, int e, int later) __attribute__((always_inline)) {
-    const Interval* iv = ivs + cut->range[2 * win];
-    const Interval* stop = ivs + cut->range[2 * win + 1];
-    for (int k = b; k < e; ++k) {
-      const double t = src->evts[k];
-      while (iv->hi < t)
-        if (++iv == stop) goto done;  // the later events of this window lie beyond too
-      if (t < iv->lo) continue;
-      if (const int j = int(iv - ivs); j != lastwin) {
-        cut->occwin[nocc] = lastwin = j;
-        cut->occ[nocc++] = int(out - d->evts);
-      }
-      *out++ = t;
-    }
-  done:
-    return out - d->evts + later >= min;
-  });
+  bool possible = each_shared_window<Off>(
+      src, cut->from, cut->emask,
+      min, [&](int win, int b, int e, int later) __attribute__((always_inline)) {
+        const Interval* iv = ivs + cut->range[2 * win];
+        const Interval* stop = ivs + cut->range[2 * win + 1];
+        for (int k = b; k < e; ++k) {
+          const double t = src->evts[k];
+          while (iv->hi < t)
+            if (++iv == stop) goto done;  // the later events of this window lie beyond too
+          if (t < iv->lo) continue;
+          if (const int j = int(iv - ivs); j != lastwin) {
+            cut->occwin[nocc] = lastwin = j;
+            cut->occ[nocc++] = int(out - d->evts);
+          }
+          *out++ = t;
+        }
+      done:
+        return out - d->evts + later >= min;
+      });
   if (!possible) return -1;
   const int cnt = int(out - d->evts);
   *out = kInf;
@@ -136,7 +141,8 @@ template <class Off>
 }
 
 template <bool Fail>
-int cut_array(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes) {
+int cut_array(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor,
+              size_t* bytes) {
   char* p = static_cast<char*>(*cursor);
   size_t b = *bytes;
   int k = 0;
@@ -161,43 +167,47 @@ int cut_array(WinCut* cut, Train** out, Train* const* src, int n, int min, void*
 // occurrences made there; kept events take the group of the occurrence
 // they are kept for.
 template <class Off>
-[[gnu::always_inline]] inline int seq_train(WinCut* cut, const Train* src, int min, bool before, double w,
-                                            char** cursor, size_t* bytes) {
+[[gnu::always_inline]] inline int seq_train(WinCut* cut, const Train* src, int min, bool before,
+                                            double w, char** cursor, size_t* bytes) {
   Train* d = reinterpret_cast<Train*>(*cursor);
   double* out = d->evts;
   int nocc = 0, lastgrp = -1;
   const Interval* const ivs = cut->ivs;
-  bool possible = each_shared_window<Off>(src, cut->from, cut->gmask, min, [&](int g, int b, int e, int later) __attribute__((always_inline)) {
-    const Interval* iv = ivs + cut->range[2 * g];
-    const Interval* stop = ivs + cut->range[2 * g + 1];
-    if (iv == stop) return out - d->evts + later >= min;
-    const double* ev = src->evts + b;
-    const double* const eend = src->evts + e;
-    while (ev < eend) {
-      const double t = *ev;
-      // Occurrences that start more than w before t are passed (the starts
-      // ascend): none of this group may start late enough.
-      if (t - iv->lo > w) {
-        iv = skip_while(iv, stop, [t, w](const Interval& o) { return t - o.lo > w; });
-        if (iv == stop) break;
-      }
-      // Events that the current occurrence rejects are passed: the rule is
-      // monotone in the event, and the occurrence stays current for them.
-      const Interval o = *iv;
-      auto rejected = [o, before, w](double u) { return !(u >= o.lo || (before && o.hi - u <= w)); };
-      if (rejected(t)) {
-        ev = skip_while(ev, eend, rejected);
-        continue;
-      }
-      if (const int j = cut->grp[iv - ivs]; j != lastgrp) {
-        cut->occwin[nocc] = lastgrp = j;
-        cut->occ[nocc++] = int(out - d->evts);
-      }
-      *out++ = t;
-      ++ev;
-    }
-    return out - d->evts + later >= min;
-  });
+  bool possible = each_shared_window<Off>(
+      src, cut->from, cut->gmask,
+      min, [&](int g, int b, int e, int later) __attribute__((always_inline)) {
+        const Interval* iv = ivs + cut->range[2 * g];
+        const Interval* stop = ivs + cut->range[2 * g + 1];
+        if (iv == stop) return out - d->evts + later >= min;
+        const double* ev = src->evts + b;
+        const double* const eend = src->evts + e;
+        while (ev < eend) {
+          const double t = *ev;
+          // Occurrences that start more than w before t are passed (the starts
+          // ascend): none of this group may start late enough.
+          if (t - iv->lo > w) {
+            iv = skip_while(iv, stop, [t, w](const Interval& o) { return t - o.lo > w; });
+            if (iv == stop) break;
+          }
+          // Events that the current occurrence rejects are passed: the rule is
+          // monotone in the event, and the occurrence stays current for them.
+          const Interval o = *iv;
+          auto rejected = [o, before, w](double u) {
+            return !(u >= o.lo || (before && o.hi - u <= w));
+          };
+          if (rejected(t)) {
+            ev = skip_while(ev, eend, rejected);
+            continue;
+          }
+          if (const int j = cut->grp[iv - ivs]; j != lastgrp) {
+            cut->occwin[nocc] = lastgrp = j;
+            cut->occ[nocc++] = int(out - d->evts);
+          }
+          *out++ = t;
+          ++ev;
+        }
+        return out - d->evts + later >= min;
+      });
   if (!possible) return -1;
   const int cnt = int(out - d->evts);
   *out = kInf;
@@ -211,7 +221,8 @@ template <class Off>
 }
 
 VSP_POPCOUNT_CLONES
-int seq_train_any(WinCut* cut, const Train* src, int min, bool before, double w, char** cursor, size_t* bytes) {
+int seq_train_any(WinCut* cut, const Train* src, int min, bool before, double w, char** cursor,
+                  size_t* bytes) {
   return cut->wide ? seq_train<uint32_t>(cut, src, min, before, w, cursor, bytes)
                    : seq_train<uint16_t>(cut, src, min, before, w, cursor, bytes);
 }
@@ -219,8 +230,8 @@ int seq_train_any(WinCut* cut, const Train* src, int min, bool before, double w,
 // The array loop of the sequence filters: Fail or drop below min; with a
 // map, reuse of an earlier output entry or (Lookup) a table entry.
 template <bool Fail, bool Lookup>
-int seq_array(WinCut* cut, Train** out, Train* const* src, int n, int min, bool before, const int* map,
-              Train* const* table, double w, void** cursor, size_t* bytes) {
+int seq_array(WinCut* cut, Train** out, Train* const* src, int n, int min, bool before,
+              const int* map, Train* const* table, double w, void** cursor, size_t* bytes) {
   char* p = static_cast<char*>(*cursor);
   size_t b = *bytes;
   int k = 0;
@@ -254,8 +265,9 @@ int seq_array(WinCut* cut, Train** out, Train* const* src, int n, int min, bool 
 // The occurrences made from e's events e[b..end) in group g of the level:
 // those of the group's occurrences that the first later event of e extends
 // within w (an event of e in a later group lies too late for any of them).
-[[gnu::always_inline]] inline int seq_extend_group(const WinLevel& lv, const int* from_groups, const Train* e, int g, int b, int end, double w,
-                     Interval* dst) {
+[[gnu::always_inline]] inline int seq_extend_group(const WinLevel& lv, const int* from_groups,
+                                                   const Train* e, int g, int b, int end, double w,
+                                                   Interval* dst) {
   int n = 0;
   int k = b;
   for (int p = from_groups[g]; p < from_groups[g + 1]; ++p) {
@@ -268,7 +280,8 @@ int seq_array(WinCut* cut, Train** out, Train* const* src, int n, int min, bool 
 }
 
 template <class Off>
-[[gnu::always_inline]] inline int seq_windows(WinCut* cut, const Train* e, const int* from_groups, double w) {
+[[gnu::always_inline]] inline int seq_windows(WinCut* cut, const Train* e, const int* from_groups,
+                                              double w) {
   const WinLevel& lv = cut->from;
   Interval* const dst = cut->ivs;
   int n = 0;
@@ -348,8 +361,10 @@ int wcut_windows(WinCut* cut, const Train* e, double w) {
     return true;
   };
   // e shares every one of its windows with itself.
-  if (cut->wide) each_shared_window<uint32_t>(e, lv, cut->emask, 0, window);
-  else each_shared_window<uint16_t>(e, lv, cut->emask, 0, window);
+  if (cut->wide)
+    each_shared_window<uint32_t>(e, lv, cut->emask, 0, window);
+  else
+    each_shared_window<uint16_t>(e, lv, cut->emask, 0, window);
   Interval* end = last ? last + 1 : dst;
   end->lo = end->hi = kInf;
   cut->nwin = int(end - dst);
@@ -386,11 +401,13 @@ int wcut_train(WinCut* cut, const Train* src, int min, char** cursor, size_t* by
                    : cut_train<uint16_t>(cut, src, min, cursor, bytes);
 }
 
-int wcut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes) {
+int wcut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor,
+                size_t* bytes) {
   return cut_array<true>(cut, out, src, n, min, cursor, bytes);
 }
 
-int wcut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes) {
+int wcut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor,
+                size_t* bytes) {
   return cut_array<false>(cut, out, src, n, min, cursor, bytes);
 }
 
@@ -409,16 +426,18 @@ const int* scut_groups(const WinCut* cut) { return cut->groups; }
 
 VSP_POPCOUNT_CLONES
 int scut_windows(WinCut* cut, const Train* e, const int* from_groups, double w) {
-  return cut->wide ? seq_windows<uint32_t>(cut, e, from_groups, w) : seq_windows<uint16_t>(cut, e, from_groups, w);
+  return cut->wide ? seq_windows<uint32_t>(cut, e, from_groups, w)
+                   : seq_windows<uint16_t>(cut, e, from_groups, w);
 }
 
-int scut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, const int* map, double w,
-                void** cursor, size_t* bytes) {
+int scut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, const int* map,
+                double w, void** cursor, size_t* bytes) {
   return seq_array<true, false>(cut, out, src, n, min, false, map, nullptr, w, cursor, bytes);
 }
 
-int scut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, bool before, const int* map,
-                Train* const* table, double w, void** cursor, size_t* bytes) {
+int scut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, bool before,
+                const int* map, Train* const* table, double w, void** cursor, size_t* bytes) {
   return map ? seq_array<false, true>(cut, out, src, n, min, false, map, table, w, cursor, bytes)
-             : seq_array<false, false>(cut, out, src, n, min, before, nullptr, nullptr, w, cursor, bytes);
+             : seq_array<false, false>(cut, out, src, n, min, before, nullptr, nullptr, w, cursor,
+                                       bytes);
 }

@@ -53,10 +53,10 @@ struct WinCut {
   int* occwin;            // scratch: windows occupied by the train being cut
   int* occ;               // scratch: their first event positions
   // Sequence levels only:
-  int* groups;            // groups of ivs: groups[0..ngroups]
-  int* grp;               // group of each occurrence in ivs
+  int* groups;  // groups of ivs: groups[0..ngroups]
+  int* grp;     // group of each occurrence in ivs
   int ngroups;
-  uint64_t* gmask;        // groups of `from` in which the extension made occurrences
+  uint64_t* gmask;  // groups of `from` in which the extension made occurrences
 };
 
 // The ints of scratch a WinCut needs for levels whose trains hold at most
@@ -74,7 +74,8 @@ constexpr int wix_words(int nwin) { return (nwin + 63) / 64; }
 // from ntrains trains of at most maxcnt events whose records take `records`
 // bytes (an offset takes at most a quarter or a half of an event's 8 bytes).
 constexpr size_t wix_room(size_t records, size_t ntrains, int nwords, int maxcnt) {
-  return records + (maxcnt < 65536 ? records / 4 : records / 2) + ntrains * (size_t(nwords) * 8 + 8);
+  return records + (maxcnt < 65536 ? records / 4 : records / 2) +
+         ntrains * (size_t(nwords) * 8 + 8);
 }
 
 // Makes the windows of the extension e (a train of cut->from) in cut->ivs,
@@ -97,8 +98,10 @@ int wcut_train(WinCut* cut, const Train* src, int min, char** cursor, size_t* by
 // The array filters on indexed trains: as tna_filter (fail: -1 at the first
 // train below min, *cursor unchanged) and tna_reduce (drop); empty source
 // entries are skipped.
-int wcut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes);
-int wcut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor, size_t* bytes);
+int wcut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor,
+                size_t* bytes);
+int wcut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, void** cursor,
+                size_t* bytes);
 
 // ---- sequence levels ----
 //
@@ -138,7 +141,7 @@ int scut_windows(WinCut* cut, const Train* e, const int* from_groups, double w);
 // and tna_seqfiltx (map: null, or reuse as there) and as tna_seqred
 // (before: the before-start rule) and tna_seqredx (map not null: lookup in
 // table as there); *bytes grows by the trn_bytes of the records packed.
-int scut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, const int* map, double w,
-                void** cursor, size_t* bytes);
-int scut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, bool before, const int* map,
-                Train* const* table, double w, void** cursor, size_t* bytes);
+int scut_filter(WinCut* cut, Train** out, Train* const* src, int n, int min, const int* map,
+                double w, void** cursor, size_t* bytes);
+int scut_reduce(WinCut* cut, Train** out, Train* const* src, int n, int min, bool before,
+                const int* map, Train* const* table, double w, void** cursor, size_t* bytes);

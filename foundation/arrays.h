@@ -47,13 +47,13 @@ template <class Index>
 using IndexCmpFunc = int (*)(Index a, Index b, void* data);
 
 // Element codes and their C++ types. lng and dif are the same type here.
-#define VSP_ARRAY_ELEMENT_TYPES(X)                                          \
-  X(sht, std::int16_t)                                                      \
-  X(int, int)                                                               \
-  X(lng, std::int64_t)                                                      \
-  X(dif, std::ptrdiff_t)                                                    \
-  X(siz, std::size_t)                                                       \
-  X(flt, float)                                                             \
+#define VSP_ARRAY_ELEMENT_TYPES(X) \
+  X(sht, std::int16_t)             \
+  X(int, int)                      \
+  X(lng, std::int64_t)             \
+  X(dif, std::ptrdiff_t)           \
+  X(siz, std::size_t)              \
+  X(flt, float)                    \
   X(dbl, double)
 
 // Element families, shown for int; every code has the same operations
@@ -127,16 +127,15 @@ void ptr_heapsort(void** array, std::size_t n, int dir, ArrayCmpFunc cmp, void* 
 // up in reverse input order descending. buf must hold n pointers; given
 // none, one is allocated for the call. Returns 0, or -1 (array unchanged)
 // when that buffer cannot be allocated.
-int ptr_mrgsort(void** array, std::size_t n, int dir, ArrayCmpFunc cmp, void* data,
-                void** buf);
+int ptr_mrgsort(void** array, std::size_t n, int dir, ArrayCmpFunc cmp, void* data, void** buf);
 // Collapses runs of adjacent equal elements to their first element and
 // returns the new count. Each dropped element is passed to del (when given)
 // at the moment it is dropped, in array order.
 std::size_t ptr_unique(void** array, std::size_t n, ArrayCmpFunc cmp, void* data,
                        void (*del)(void* element));
 // Index of an element equal to key in the ascending array, or -1.
-std::ptrdiff_t ptr_bsearch(const void* key, void* const* array, std::size_t n,
-                           ArrayCmpFunc cmp, void* data);
+std::ptrdiff_t ptr_bsearch(const void* key, void* const* array, std::size_t n, ArrayCmpFunc cmp,
+                           void* data);
 // Index of the last element equal to key in the ascending array or, when
 // none equals it, the number of elements before key.
 std::size_t ptr_bisect(const void* key, void* const* array, std::size_t n, ArrayCmpFunc cmp,
@@ -159,20 +158,18 @@ void obj_move(void* array, std::size_t off, std::size_t n, std::size_t pos, std:
 void obj_select(void* array, std::size_t n, std::size_t size, std::size_t k, RandFunc rand);
 void obj_shuffle(void* array, std::size_t n, std::size_t size, RandFunc rand);
 void obj_reverse(void* array, std::size_t n, std::size_t size);
-void obj_qsort(void* array, std::size_t n, std::size_t size, int dir, ArrayCmpFunc cmp,
-               void* data);
+void obj_qsort(void* array, std::size_t n, std::size_t size, int dir, ArrayCmpFunc cmp, void* data);
 void obj_heapsort(void* array, std::size_t n, std::size_t size, int dir, ArrayCmpFunc cmp,
                   void* data);
-std::size_t obj_unique(void* array, std::size_t n, std::size_t size, ArrayCmpFunc cmp,
-                       void* data);
+std::size_t obj_unique(void* array, std::size_t n, std::size_t size, ArrayCmpFunc cmp, void* data);
 std::ptrdiff_t obj_bsearch(const void* key, const void* array, std::size_t n, std::size_t size,
                            ArrayCmpFunc cmp, void* data);
 std::size_t obj_bisect(const void* key, const void* array, std::size_t n, std::size_t size,
                        ArrayCmpFunc cmp, void* data);
 // Returns the address of the record of rank k after reordering, or null
 // with n = 0.
-void* obj_quantile(void* array, std::size_t n, std::size_t k, std::size_t size,
-                   ArrayCmpFunc cmp, void* data);
+void* obj_quantile(void* array, std::size_t n, std::size_t k, std::size_t size, ArrayCmpFunc cmp,
+                   void* data);
 // Kernels: the quicksort partitioning of obj_qsort on n >= 2 records; the
 // heap sift of obj_heapsort, moving record i down the max-heap on records
 // 0..last.
@@ -191,16 +188,16 @@ void obj_sift(void* array, std::size_t i, std::size_t last, std::size_t size, Ar
 // numeric keys, p for object pointers ordered by an ArrayCmpFunc, c for an
 // IndexCmpFunc on the entries themselves. l2d_qsort sorts 64-bit positions
 // by double keys.
-#define VSP_ARRAY_INDEX_KEYS_OF(X, ic, I)                                   \
-  X(ic, I, i, int)                                                          \
-  X(ic, I, l, std::int64_t)                                                 \
-  X(ic, I, x, std::ptrdiff_t)                                               \
-  X(ic, I, z, std::size_t)                                                  \
-  X(ic, I, f, float)                                                        \
+#define VSP_ARRAY_INDEX_KEYS_OF(X, ic, I) \
+  X(ic, I, i, int)                        \
+  X(ic, I, l, std::int64_t)               \
+  X(ic, I, x, std::ptrdiff_t)             \
+  X(ic, I, z, std::size_t)                \
+  X(ic, I, f, float)                      \
   X(ic, I, d, double)
-#define VSP_ARRAY_INDEX_KEY_PAIRS(X)                                        \
-  VSP_ARRAY_INDEX_KEYS_OF(X, i, int)                                        \
-  VSP_ARRAY_INDEX_KEYS_OF(X, l, std::int64_t)                               \
+#define VSP_ARRAY_INDEX_KEY_PAIRS(X)          \
+  VSP_ARRAY_INDEX_KEYS_OF(X, i, int)          \
+  VSP_ARRAY_INDEX_KEYS_OF(X, l, std::int64_t) \
   VSP_ARRAY_INDEX_KEYS_OF(X, x, std::ptrdiff_t)
 #define VSP_ARRAY_INDEX_TYPES(X) X(i, int) X(l, std::int64_t) X(x, std::ptrdiff_t)
 
@@ -222,10 +219,10 @@ void obj_sift(void* array, std::size_t i, std::size_t last, std::size_t size, Ar
 // size_t i2i_bisect(int key, const int* index, size_t n, const int* keys)
 //   The number of entries whose key is not greater than key (the index
 //   array ascending by key).
-#define VSP_ARRAY_DECLARE_INDEX_KEY_OPS(ic, I, kc, K)                                    \
-  void ic##2##kc##_qsort(I* index, std::size_t n, int dir, const K* keys);               \
-  void ic##2##kc##_heapsort(I* index, std::size_t n, int dir, const K* keys);            \
-  K ic##2##kc##_quantile(I* index, std::size_t n, std::size_t k, const K* keys);         \
+#define VSP_ARRAY_DECLARE_INDEX_KEY_OPS(ic, I, kc, K)                                      \
+  void ic##2##kc##_qsort(I* index, std::size_t n, int dir, const K* keys);                 \
+  void ic##2##kc##_heapsort(I* index, std::size_t n, int dir, const K* keys);              \
+  K ic##2##kc##_quantile(I* index, std::size_t n, std::size_t k, const K* keys);           \
   std::ptrdiff_t ic##2##kc##_bsearch(K key, const I* index, std::size_t n, const K* keys); \
   std::size_t ic##2##kc##_bisect(K key, const I* index, std::size_t n, const K* keys);
 
@@ -253,16 +250,16 @@ VSP_ARRAY_INDEX_KEY_PAIRS(VSP_ARRAY_DECLARE_INDEX_KEY_OPS)
 //   Orders index[0..n) by a comparator that receives the entries
 //   themselves; quicksort, not stable.
 // void i2c_heapsort(...)  as i2c_qsort, by heapsort.
-#define VSP_ARRAY_DECLARE_INDEX_CMP_OPS(ic, I)                                          \
-  void ic##2##p_qsort(I* index, std::size_t n, int dir, void* const* ptrs, ArrayCmpFunc cmp, \
-                      void* data);                                                       \
-  void ic##2##p_heapsort(I* index, std::size_t n, int dir, void* const* ptrs,            \
-                         ArrayCmpFunc cmp, void* data);                                  \
-  std::ptrdiff_t ic##2##p_bsearch(const void* key, const I* index, std::size_t n,        \
-                                  void* const* ptrs, ArrayCmpFunc cmp, void* data);      \
-  std::size_t ic##2##p_bisect(const void* key, const I* index, std::size_t n,            \
-                              void* const* ptrs, ArrayCmpFunc cmp, void* data);          \
-  void ic##2##c_qsort(I* index, std::size_t n, int dir, IndexCmpFunc<I> cmp, void* data); \
+#define VSP_ARRAY_DECLARE_INDEX_CMP_OPS(ic, I)                                                   \
+  void ic##2##p_qsort(I* index, std::size_t n, int dir, void* const* ptrs, ArrayCmpFunc cmp,     \
+                      void* data);                                                               \
+  void ic##2##p_heapsort(I* index, std::size_t n, int dir, void* const* ptrs, ArrayCmpFunc cmp,  \
+                         void* data);                                                            \
+  std::ptrdiff_t ic##2##p_bsearch(const void* key, const I* index, std::size_t n,                \
+                                  void* const* ptrs, ArrayCmpFunc cmp, void* data);              \
+  std::size_t ic##2##p_bisect(const void* key, const I* index, std::size_t n, void* const* ptrs, \
+                              ArrayCmpFunc cmp, void* data);                                     \
+  void ic##2##c_qsort(I* index, std::size_t n, int dir, IndexCmpFunc<I> cmp, void* data);        \
   void ic##2##c_heapsort(I* index, std::size_t n, int dir, IndexCmpFunc<I> cmp, void* data);
 
 VSP_ARRAY_INDEX_TYPES(VSP_ARRAY_DECLARE_INDEX_CMP_OPS)

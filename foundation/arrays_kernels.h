@@ -124,8 +124,10 @@ struct ObjOrder {
   void swap(size_t i, size_t j) {
     if (i == j) return;
     swap_bytes(at(i), at(j), size);
-    if (px == i) px = j;
-    else if (px == j) px = i;
+    if (px == i)
+      px = j;
+    else if (px == j)
+      px = i;
   }
   void copy(size_t dst, size_t src) { std::memcpy(at(dst), at(src), size); }
   void set_pivot(size_t i) { px = i; }
@@ -226,12 +228,16 @@ template <class P>
 inline Split partition(P& p, size_t first, size_t last) {
   if (p.gt(first, last)) p.swap(first, last);
   p.set_pivot(first + (last - first + 1) / 2);
-  if (p.pivot_lt(first)) p.set_pivot(first);
-  else if (p.pivot_gt(last)) p.set_pivot(last);
+  if (p.pivot_lt(first))
+    p.set_pivot(first);
+  else if (p.pivot_gt(last))
+    p.set_pivot(last);
   size_t l = first, r = last;
   for (;;) {
-    do ++l; while (p.lt_pivot(l) && (!P::kGuarded || l < last));
-    do --r; while (p.gt_pivot(r) && (!P::kGuarded || r > first));
+    do ++l;
+    while (p.lt_pivot(l) && (!P::kGuarded || l < last));
+    do --r;
+    while (p.gt_pivot(r) && (!P::kGuarded || r > first));
     if (l >= r) return {l, r};
     p.swap(l, r);
   }
@@ -249,8 +255,10 @@ void qrec(P p, size_t first, size_t n) {
     if (l == r) {
       // The run of entries equal to x around the meeting point is in place
       // already and goes into neither part.
-      while (l < last) if (p.off_pivot(++l)) break;
-      while (r > first) if (p.off_pivot(--r)) break;
+      while (l < last)
+        if (p.off_pivot(++l)) break;
+      while (r > first)
+        if (p.off_pivot(--r)) break;
     }
     size_t nl = r - first + 1, nr = last - l + 1;
     if (nr < nl) {
@@ -357,9 +365,12 @@ std::ptrdiff_t bsearch(const P& p, const Key& key, size_t n) {
   while (l < r) {
     size_t m = (l + r) / 2;
     int c = p.order(key, m);
-    if (c > 0) l = m + 1;
-    else if (c < 0) r = m;
-    else return static_cast<std::ptrdiff_t>(m);
+    if (c > 0)
+      l = m + 1;
+    else if (c < 0)
+      r = m;
+    else
+      return static_cast<std::ptrdiff_t>(m);
   }
   return -1;
 }
@@ -381,7 +392,8 @@ size_t bisect(const P& p, const Key& key, size_t n) {
       r = m;
     } else {
       if constexpr (kPastRun) {
-        for (++m; m < r && p.order(key, m) >= 0; ++m) {}
+        for (++m; m < r && p.order(key, m) >= 0; ++m) {
+        }
       } else {
         while (m + 1 < r && p.order(key, m + 1) >= 0) ++m;
       }
@@ -406,8 +418,10 @@ void select_rank(P p, size_t n, size_t k) {
       ++l;
       --r;
     }
-    if (r < k) first = l;
-    else last = r;
+    if (r < k)
+      first = l;
+    else
+      last = r;
   }
 }
 
@@ -463,8 +477,10 @@ void exchange(T* base, size_t len1, size_t len2) {
     return;
   }
   std::unique_ptr<T[]> heap(new (std::nothrow) T[copied]);
-  if (heap) exchange_through(base, len1, len2, heap.get());
-  else exchange_chunked(base, len1, len2, stack, kMoveBuffer);
+  if (heap)
+    exchange_through(base, len1, len2, heap.get());
+  else
+    exchange_chunked(base, len1, len2, stack, kMoveBuffer);
 }
 
 // The two parts that a block move of n entries from off to pos exchanges,

@@ -23,8 +23,10 @@ struct CmdWalk {
   // A text option takes the rest of its cluster when anything follows its
   // letter, and otherwise the whole next argument.
   void text(const char** target, const char* rest) {
-    if (*rest) *target = rest;
-    else pending = target;
+    if (*rest)
+      *target = rest;
+    else
+      pending = target;
   }
 };
 

@@ -194,9 +194,8 @@ void obj_sift(void* array, size_t i, size_t last, size_t size, ArrayCmpFunc cmp,
 void obj_heapsort(void* array, size_t n, size_t size, int dir, ArrayCmpFunc cmp, void* data) {
   if (n < 2) return;
   ObjOrder p{bytes(array), size, cmp, data};
-  vsp_arrays::heapsort(p, n, [&](size_t i, size_t last) {
-    obj_sift(array, i, last, size, cmp, data);
-  });
+  vsp_arrays::heapsort(p, n,
+                       [&](size_t i, size_t last) { obj_sift(array, i, last, size, cmp, data); });
   if (dir < 0) obj_reverse(array, n, size);
 }
 

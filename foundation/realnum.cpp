@@ -27,11 +27,17 @@ double real_scan(const char* s, const char** end) {
   if (*p == '+' || *p == '-') negative = (*p++ == '-');
   const char* mantissa = p;
   size_t digits = 0;
-  while (is_digit(*p)) { ++p; ++digits; }
+  while (is_digit(*p)) {
+    ++p;
+    ++digits;
+  }
   bool hex_prefix = (digits == 1 && *mantissa == '0' && (*p == 'x' || *p == 'X'));
   if (*p == '.') {
     ++p;
-    while (is_digit(*p)) { ++p; ++digits; }
+    while (is_digit(*p)) {
+      ++p;
+      ++digits;
+    }
   }
   if (digits == 0) {
     if (end) *end = s;

@@ -40,7 +40,8 @@ SymTabEntry** find_link(SymTab* tab, const void* key, int type) {
 SymTabEntry* sort_by_level(SymTabEntry* list) {
   if (!list || !list->succ) return list;
   SymTabEntry* slow = list;
-  for (SymTabEntry* fast = list->succ; fast && fast->succ; fast = fast->succ->succ) slow = slow->succ;
+  for (SymTabEntry* fast = list->succ; fast && fast->succ; fast = fast->succ->succ)
+    slow = slow->succ;
   SymTabEntry* right = slow->succ;
   slow->succ = nullptr;
   SymTabEntry* a = sort_by_level(list);
@@ -78,8 +79,8 @@ void rehash(SymTab* tab, size_t n) {
     for (size_t i = 0; i < n; ++i) bvec[i] = sort_by_level(bvec[i]);
 }
 
-SymTab* create(size_t init, size_t max, SymHashFunc hash, SymCmpFunc cmp, void* data, ObjDelFunc delfn,
-               size_t idsize) {
+SymTab* create(size_t init, size_t max, SymHashFunc hash, SymCmpFunc cmp, void* data,
+               ObjDelFunc delfn, size_t idsize) {
   SymTab* tab = new (std::nothrow) SymTab{};
   if (!tab) return nullptr;
   tab->size = init ? init : DefaultSize;
@@ -291,11 +292,11 @@ size_t value_hash(const void* key, int type) {
 
 }  // namespace
 
-#define ST_DEFINE_KEY(code, T)                                                            \
-  size_t st_##code##size(const void* key) { return value_size<T>(key); }                  \
-  int st_##code##cmp(const void* key, const void* stored, void* data) {                   \
-    return value_cmp<T>(key, stored, data);                                               \
-  }                                                                                       \
+#define ST_DEFINE_KEY(code, T)                                           \
+  size_t st_##code##size(const void* key) { return value_size<T>(key); } \
+  int st_##code##cmp(const void* key, const void* stored, void* data) {  \
+    return value_cmp<T>(key, stored, data);                              \
+  }                                                                      \
   size_t st_##code##hash(const void* key, int type) { return value_hash<T>(key, type); }
 ST_VALUE_KEYS(ST_DEFINE_KEY)
 #undef ST_DEFINE_KEY

@@ -139,9 +139,10 @@ size_t st_strhash(const void* key, int type);
 // The size function gives the key size for st_insert, the compare function
 // 0 for equal values and -1 otherwise, the hash function type XOR value
 // (for int computed in 32 bits and sign-extended).
-#define ST_VALUE_KEYS(X) X(int, int32_t) X(lng, int64_t) X(siz, size_t) X(dif, ptrdiff_t) X(ptr, void*)
-#define ST_DECLARE_KEY(code, T)                                          \
-  size_t st_##code##size(const void* key);                              \
+#define ST_VALUE_KEYS(X) \
+  X(int, int32_t) X(lng, int64_t) X(siz, size_t) X(dif, ptrdiff_t) X(ptr, void*)
+#define ST_DECLARE_KEY(code, T)                                        \
+  size_t st_##code##size(const void* key);                             \
   int st_##code##cmp(const void* key, const void* stored, void* data); \
   size_t st_##code##hash(const void* key, int type);
 ST_VALUE_KEYS(ST_DECLARE_KEY)

@@ -125,8 +125,8 @@ int trd_getc(TabRead* trd) { return next_char(trd); }
 
 void trd_skipbom(TabRead* trd) {
   static constexpr unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
-  const bool at_start = trd->rec == 1 && trd->delim == -1 && trd->next == trd->buf &&
-                        trd->end == trd->buf;
+  const bool at_start =
+      trd->rec == 1 && trd->delim == -1 && trd->next == trd->buf && trd->end == trd->buf;
   if (!at_start || next_char(trd) < 0) return;
   // The first refill holds the whole mark whenever the input has one: a
   // stream delivers a full buffer unless it ends sooner.
@@ -186,8 +186,10 @@ int trd_read(TabRead* trd) {
     unsigned char* p = trd->next;
     unsigned char* e = trd->end;
     while (p < e && !(cls[*p] & Separators)) {
-      if (n < TrdMaxField) field[n++] = static_cast<char>(*p);
-      else if (!(cls[*p] & TrdBlank)) trd->cut = 1;
+      if (n < TrdMaxField)
+        field[n++] = static_cast<char>(*p);
+      else if (!(cls[*p] & TrdBlank))
+        trd->cut = 1;
       ++p;
     }
     if (p < e) {
@@ -198,8 +200,10 @@ int trd_read(TabRead* trd) {
     trd->next = p;
     c = refill(trd);
     if (c < 0 || (cls[c] & Separators)) break;
-    if (n < TrdMaxField) field[n++] = static_cast<char>(c);
-    else if (!(cls[c] & TrdBlank)) trd->cut = 1;
+    if (n < TrdMaxField)
+      field[n++] = static_cast<char>(c);
+    else if (!(cls[c] & TrdBlank))
+      trd->cut = 1;
   }
   trd->last = c;
 

@@ -34,32 +34,32 @@ enum TrdResult : int {
 
 // Character class bits of a byte value.
 enum TrdCharClass : int {
-  TrdRecordSep = 0x01,  // record separator
-  TrdFieldSep = 0x02,   // field separator
-  TrdBlank = 0x04,      // skipped before a field, trimmed after it
-  TrdNullChar = 0x08,   // a field made only of such characters is empty
-  TrdComment = 0x10,    // a record whose first character is one is skipped
-  TrdWeightSep = 0x20,  // item weight separator; trd_read ignores it
-  TrdAddChars = 0x8000, // trd_chars flag: add to the classes without clearing
+  TrdRecordSep = 0x01,   // record separator
+  TrdFieldSep = 0x02,    // field separator
+  TrdBlank = 0x04,       // skipped before a field, trimmed after it
+  TrdNullChar = 0x08,    // a field made only of such characters is empty
+  TrdComment = 0x10,     // a record whose first character is one is skipped
+  TrdWeightSep = 0x20,   // item weight separator; trd_read ignores it
+  TrdAddChars = 0x8000,  // trd_chars flag: add to the classes without clearing
 };
 
-inline constexpr size_t TrdMaxField = 1024;    // characters kept of one field
-inline constexpr size_t TrdBufSize = 65536;    // bytes read from the stream at once
+inline constexpr size_t TrdMaxField = 1024;  // characters kept of one field
+inline constexpr size_t TrdBufSize = 65536;  // bytes read from the stream at once
 
 struct TabRead {
-  FILE* stream;           // attached input, or none
-  const char* name;       // stream name for messages, or none (borrowed)
-  int last;               // last character consumed; negative at end/error
-  int delim;              // TrdResult of the last trd_read; -1 after create/open
-  size_t len;             // length of the text in field
-  int cut;                // the field read last was longer than TrdMaxField
-  size_t rec;             // current record number
-  size_t fld;             // number of the field read last within its record
-  unsigned char* next;    // next byte to read in buf
-  unsigned char* end;     // end of the valid bytes in buf
-  int cflags[256];        // TrdCharClass bits per unsigned byte value
-  char field[TrdMaxField + 1];     // text of the current field and a NUL
-  unsigned char buf[TrdBufSize];   // read buffer
+  FILE* stream;                   // attached input, or none
+  const char* name;               // stream name for messages, or none (borrowed)
+  int last;                       // last character consumed; negative at end/error
+  int delim;                      // TrdResult of the last trd_read; -1 after create/open
+  size_t len;                     // length of the text in field
+  int cut;                        // the field read last was longer than TrdMaxField
+  size_t rec;                     // current record number
+  size_t fld;                     // number of the field read last within its record
+  unsigned char* next;            // next byte to read in buf
+  unsigned char* end;             // end of the valid bytes in buf
+  int cflags[256];                // TrdCharClass bits per unsigned byte value
+  char field[TrdMaxField + 1];    // text of the current field and a NUL
+  unsigned char buf[TrdBufSize];  // read buffer
 };
 
 // Returns a new reader with the default classes (newline: record separator;

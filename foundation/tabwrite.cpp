@@ -46,7 +46,7 @@ int twr_delete(TabWrite* twr, int close) {
 
 int twr_open(TabWrite* twr, FILE* stream, const char* name) {
   if (stream) {
-    twr->name = name                ? name
+    twr->name = name               ? name
                 : stream == stdout ? "<stdout>"
                 : stream == stderr ? "<stderr>"
                                    : "<unknown>";

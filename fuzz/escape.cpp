@@ -5,9 +5,10 @@
 // from the escape table; esc_decstr must agree with the steps and work in
 // place; encoding any text must decode back to it; scn_format must stay
 // within scn_fmtlen and quote exactly when needed.
+#include "foundation/escape.h"
+
 #include <string>
 
-#include "foundation/escape.h"
 #include "foundation/scanner.h"
 #include "fuzz/fuzz_util.h"
 
@@ -28,15 +29,24 @@ std::pair<int, size_t> ref_decode(const char* s) {
   if (*s != '\\') return {static_cast<unsigned char>(*s), 1};
   const char c = s[1];
   switch (c) {
-    case 0: return {'\\', 1};
-    case 'a': return {7, 2};
-    case 'b': return {8, 2};
-    case 'f': return {12, 2};
-    case 'n': return {10, 2};
-    case 'r': return {13, 2};
-    case 't': return {9, 2};
-    case 'v': return {11, 2};
-    default: break;
+    case 0:
+      return {'\\', 1};
+    case 'a':
+      return {7, 2};
+    case 'b':
+      return {8, 2};
+    case 'f':
+      return {12, 2};
+    case 'n':
+      return {10, 2};
+    case 'r':
+      return {13, 2};
+    case 't':
+      return {9, 2};
+    case 'v':
+      return {11, 2};
+    default:
+      break;
   }
   if (octal(c) >= 0) {
     int v = 0;
@@ -54,8 +64,8 @@ std::pair<int, size_t> ref_decode(const char* s) {
 }
 
 bool plain_name_byte(unsigned char b) {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-         b == '+' || b == '-' || b == '.' || b == '_';
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '+' ||
+         b == '-' || b == '.' || b == '_';
 }
 
 }  // namespace
@@ -86,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(n == decoded.size() && dst.compare(0, n, decoded) == 0 && dst[n] == 0,
              "esc_decstr differs from the single steps");
   std::string inplace = text;
-  FUZZ_CHECK(esc_decstr(inplace.data(), inplace.c_str()) == n &&
-                 inplace.compare(0, n, decoded) == 0,
-             "esc_decstr in place differs");
+  FUZZ_CHECK(
+      esc_decstr(inplace.data(), inplace.c_str()) == n && inplace.compare(0, n, decoded) == 0,
+      "esc_decstr in place differs");
 
   // Encoding: the escaped form decodes back to the text.
   const size_t elen = esc_enclen(s);

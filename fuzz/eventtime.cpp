@@ -17,13 +17,15 @@
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static constexpr char kNumberChars[] = "0123456789012345678901234567890123456789.eE+-xXpPaAfFinN ";
+  static constexpr char kNumberChars[] =
+      "0123456789012345678901234567890123456789.eE+-xXpPaAfFinN ";
   Input in(data, size);
   const int flags = in.byte();
   std::string text = in.rest();
   if (text.size() > TrdMaxField) text.resize(TrdMaxField);
   if (flags & 1)
-    for (char& c : text) c = kNumberChars[static_cast<unsigned char>(c) % (sizeof kNumberChars - 1)];
+    for (char& c : text)
+      c = kNumberChars[static_cast<unsigned char>(c) % (sizeof kNumberChars - 1)];
 
   double fast = 0, ref = 0;
   const bool ok_fast = tns_time(text.c_str(), text.size(), &fast);

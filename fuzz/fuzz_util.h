@@ -7,6 +7,8 @@
 // gives zeros and empty texts), so that every byte string is a valid input.
 #pragma once
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,18 +17,17 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include <sys/types.h>
 
 // Stops the run when a property of the code under test does not hold. The
 // fuzzer saves the input as a crash; the message says which property.
-#define FUZZ_CHECK(cond, ...)                                            \
-  do {                                                                   \
-    if (!(cond)) {                                                       \
+#define FUZZ_CHECK(cond, ...)                                                       \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::fprintf(stderr, __VA_ARGS__);                                 \
-      std::fputc('\n', stderr);                                          \
-      std::abort();                                                      \
-    }                                                                    \
+      std::fprintf(stderr, __VA_ARGS__);                                            \
+      std::fputc('\n', stderr);                                                     \
+      std::abort();                                                                 \
+    }                                                                               \
   } while (0)
 
 struct Input {

@@ -111,8 +111,10 @@ int ref_support(const std::vector<const Events*>& ts, double w) {
       ++n;
       const double old = M;
       for (size_t i = 0; i < k; ++i) {
-        if (mis) step(it[i]);
-        else past(it[i], old);
+        if (mis)
+          step(it[i]);
+        else
+          past(it[i], old);
         M = std::max(M, *it[i]);
       }
     }
@@ -139,8 +141,10 @@ int ref_seqsupp(const std::vector<const Events*>& ts, double w) {
           ++n;
           const double b = *it[1];
           step(it[1]);
-          if (mis) step(it[0]);
-          else past(it[0], b);
+          if (mis)
+            step(it[0]);
+          else
+            past(it[0], b);
         } else {
           step(it[0]);
         }
@@ -161,8 +165,10 @@ int ref_seqsupp(const std::vector<const Events*>& ts, double w) {
       ++n;
       const double last = *it[k - 1];
       for (size_t j = 0; j < k; ++j) {
-        if (mis) step(it[j]);
-        else past(it[j], last);
+        if (mis)
+          step(it[j]);
+        else
+          past(it[j], last);
       }
     } else {
       step(it[0]);
@@ -197,10 +203,10 @@ void collect(ItemSetReporter* r, void* data) {
 }
 
 struct Outcome {
-  int status = 0;                  // the result of vsp_mine
-  std::vector<std::string> names;  // item names by identifier while mining
+  int status = 0;                        // the result of vsp_mine
+  std::vector<std::string> names;        // item names by identifier while mining
   std::map<std::string, Events> trains;  // the prepared trains by item name
-  std::vector<Pattern> patterns;   // with collecting only
+  std::vector<Pattern> patterns;         // with collecting only
   std::string text, stats, spectrum;
   size_t repcnt = 0;
 };
@@ -230,8 +236,10 @@ bool read_input(const VelsparOptions& o, const std::string& sel, const std::stri
   }
   trd_delete(trd, TrdCloseStream);
   if (!ok) {
-    if (tns) tns_delete(tns, TnsDeleteBase);
-    else ib_delete(base);
+    if (tns)
+      tns_delete(tns, TnsDeleteBase);
+    else
+      ib_delete(base);
     return false;
   }
   *pbase = base;
@@ -274,7 +282,7 @@ Outcome mine(const VelsparOptions& o, const std::string& sel, const std::string&
   Collected c{base, {}};
   if (with_patterns) isr_setrepo(r, collect, &c);
   const int opened = with_output ? isr_open(r, output_stream(&out.text), "out")
-                                  : isr_open(r, nullptr, nullptr);  // patterns only counted
+                                 : isr_open(r, nullptr, nullptr);  // patterns only counted
   FUZZ_CHECK(opened == 0, "isr_open");
   FUZZ_CHECK(isr_setup(r) >= 0, "isr_setup");
   out.status = vsp_mine(m);
@@ -302,7 +310,8 @@ std::vector<std::string> key_of(const std::vector<std::string>& items, bool orde
 void check_patterns(const Outcome& out, const VelsparOptions& o) {
   const int kind = o.target & ~0xff;
   const bool ordered = kind != TargetItemSets;
-  const bool pex = kind == TargetItemSets && o.algo != VariantRepository && (o.mode & MinerPrunePex);
+  const bool pex =
+      kind == TargetItemSets && o.algo != VariantRepository && (o.mode & MinerPrunePex);
   std::set<std::vector<std::string>> seen;
   std::map<int, size_t> per_size;
   std::map<std::pair<int, int>, size_t> cells;
@@ -357,7 +366,8 @@ void check_patterns(const Outcome& out, const VelsparOptions& o) {
     std::snprintf(line, sizeof line, "%d %d %g\n", cell.first, cell.second, static_cast<double>(n));
     want += line;
   }
-  FUZZ_CHECK(out.spectrum == want, "spectrum\n%s\nexpected\n%s", out.spectrum.c_str(), want.c_str());
+  FUZZ_CHECK(out.spectrum == want, "spectrum\n%s\nexpected\n%s", out.spectrum.c_str(),
+             want.c_str());
 }
 
 // The patterns as sorted keys with their supports.
@@ -409,12 +419,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(run.status == 0 && seen.status == 0 && count.status == 0, "vsp_mine gave %d, %d, %d",
              run.status, seen.status, count.status);
   for (const Outcome* other : {&seen, &count})
-    FUZZ_CHECK(run.repcnt == other->repcnt && run.stats == other->stats &&
-                   run.spectrum == other->spectrum,
-               "%s differs from writing: %zu and %zu patterns,\n%s%s\nand\n%s%s",
-               other == &seen ? "collecting" : "counting", run.repcnt, other->repcnt,
-               run.stats.c_str(), run.spectrum.c_str(), other->stats.c_str(),
-               other->spectrum.c_str());
+    FUZZ_CHECK(
+        run.repcnt == other->repcnt && run.stats == other->stats && run.spectrum == other->spectrum,
+        "%s differs from writing: %zu and %zu patterns,\n%s%s\nand\n%s%s",
+        other == &seen ? "collecting" : "counting", run.repcnt, other->repcnt, run.stats.c_str(),
+        run.spectrum.c_str(), other->stats.c_str(), other->spectrum.c_str());
   check_patterns(count, o);
   FUZZ_CHECK(run.names == seen.names && seen.names == count.names,
              "the same input numbers the items differently");
@@ -449,7 +458,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (and the variants order the trains differently); the append-only
   // subtypes, whose rule only the basic and filtering searches apply; and
   // inputs on which the item-set windows drop events (see FINDINGS.md).
-  const bool no_pex = kind != TargetItemSets || o.algo == VariantRepository || !(o.mode & MinerPrunePex);
+  const bool no_pex =
+      kind != TargetItemSets || o.algo == VariantRepository || !(o.mode & MinerPrunePex);
   const bool closed = (o.target & 0xff) != TargetFrequent;
   const bool symmetric = kind != TargetItemSets || !(o.width < 0);
   const bool append_only = o.target & TargetAppendOnly;

@@ -109,16 +109,27 @@ struct Model {
     }
     const char* text = "";
     switch (code) {
-      case -31: text = "item name too long (more than 1024 characters)"; break;
-      case -16: text = "item expected"; break;
-      case -18: text = "duplicate item '%s'"; break;
-      case -20: text = "(floating point) number expected"; break;
-      case -22: text = "too many fields/columns"; break;
-      default: FUZZ_CHECK(false, "no message for code %d in the model", code);
+      case -31:
+        text = "item name too long (more than 1024 characters)";
+        break;
+      case -16:
+        text = "item expected";
+        break;
+      case -18:
+        text = "duplicate item '%s'";
+        break;
+      case -20:
+        text = "(floating point) number expected";
+        break;
+      case -22:
+        text = "too many fields/columns";
+        break;
+      default:
+        FUZZ_CHECK(false, "no message for code %d in the model", code);
     }
     const size_t rec = f.delim == TrdRecord ? f.rec - 1 : f.rec;
-    message = std::string(kStreamName) + ":" + std::to_string(rec) + "(" + std::to_string(f.fld) +
-              "): ";
+    message =
+        std::string(kStreamName) + ":" + std::to_string(rec) + "(" + std::to_string(f.fld) + "): ";
     const std::string value = arg ? *arg : name_of(f);
     for (const char* p = text; *p; ++p) {
       if (p[0] == '%' && p[1] == 's') {
@@ -268,7 +279,8 @@ struct Model {
       const std::vector<double>& e = *slots[i];
       FUZZ_CHECK(t->item == i, "train of item %d in slot %d", t->item, i);
       FUZZ_CHECK(t->cnt == static_cast<int>(e.size()) && t->size == t->cnt,
-                 "train %d: %d events with room for %d, expected %zu", i, t->cnt, t->size, e.size());
+                 "train %d: %d events with room for %d, expected %zu", i, t->cnt, t->size,
+                 e.size());
       FUZZ_CHECK(e.empty() || std::memcmp(t->evts, e.data(), e.size() * sizeof(double)) == 0,
                  "train %d: other events", i);
       FUZZ_CHECK(std::isinf(t->evts[t->cnt]) && t->evts[t->cnt] > 0, "train %d: no sentinel", i);
@@ -289,7 +301,8 @@ void check_message(MsgFn msgfn, const std::string& want, size_t small) {
              want.c_str());
   char* buf = new char[small];
   const char* cut = msgfn(buf, small);
-  FUZZ_CHECK(cut == buf && std::strlen(buf) < small && want.compare(0, std::strlen(buf), buf) == 0 &&
+  FUZZ_CHECK(cut == buf && std::strlen(buf) < small &&
+                 want.compare(0, std::strlen(buf), buf) == 0 &&
                  (std::strlen(buf) == want.size() || std::strlen(buf) == small - 1),
              "message in %zu bytes: \"%s\"", small, buf);
   delete[] buf;

@@ -6,11 +6,12 @@
 // least one digit, optional exponent with at least one digit), and the
 // value must be what strtod gives for exactly the matched text, with an
 // overflow clamped to the largest finite double.
+#include "foundation/realnum.h"
+
 #include <cfloat>
 #include <cmath>
 #include <string>
 
-#include "foundation/realnum.h"
 #include "fuzz/fuzz_util.h"
 
 namespace {
@@ -63,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string number(start, expect);
   char* send = nullptr;
   double w = std::strtod(number.c_str(), &send);
-  FUZZ_CHECK(*send == 0, "strtod reads the matched text %s only up to offset %td",
-             number.c_str(), send - number.c_str());
+  FUZZ_CHECK(*send == 0, "strtod reads the matched text %s only up to offset %td", number.c_str(),
+             send - number.c_str());
   if (std::isinf(w)) w = std::copysign(DBL_MAX, w);
   FUZZ_CHECK(std::memcmp(&v, &w, sizeof v) == 0, "value %.17g, strtod gives %.17g", v, w);
   return 0;

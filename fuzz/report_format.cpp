@@ -86,8 +86,8 @@ std::string num_text(int prec, double x) {
   static FormatReporter fr(1 << 16);
   const int n = isr_numout(&fr.r, prec, x);
   std::string t = fr.take();
-  FUZZ_CHECK(n == static_cast<int>(t.size()), "isr_numout(%d, %.17g) gave %d for \"%s\"", prec,
-             x, n, t.c_str());
+  FUZZ_CHECK(n == static_cast<int>(t.size()), "isr_numout(%d, %.17g) gave %d for \"%s\"", prec, x,
+             n, t.c_str());
   return t;
 }
 
@@ -116,8 +116,8 @@ void check_number(int prec, double x, const std::string& t) {
   if (p >= 12) {
     char ref[64];
     std::snprintf(ref, sizeof ref, "%.*g", p, x);
-    FUZZ_CHECK(t == ref, "%.17g with precision %d written as \"%s\", %%.*g gives \"%s\"", x, p,
-               s, ref);
+    FUZZ_CHECK(t == ref, "%.17g with precision %d written as \"%s\", %%.*g gives \"%s\"", x, p, s,
+               ref);
     return;
   }
   // Shape: integer digits (one of 1..9 in exponent form, no leading zero),
@@ -151,8 +151,7 @@ void check_number(int prec, double x, const std::string& t) {
       FUZZ_CHECK(static_cast<long double>(a) * (1 + tol) >= DBL_MAX,
                  "%.17g with precision %d written as \"%s\"", x, p, s);
     else
-      FUZZ_CHECK(std::fabs(y - a) <= tol * a, "%.17g with precision %d written as \"%s\"", x, p,
-                 s);
+      FUZZ_CHECK(std::fabs(y - a) <= tol * a, "%.17g with precision %d written as \"%s\"", x, p, s);
   } else {
     FUZZ_CHECK(std::fabs(y - a) <= a, "%.17g with precision 0 written as \"%s\"", x, s);
   }
@@ -160,8 +159,8 @@ void check_number(int prec, double x, const std::string& t) {
   // allowed integer digits writes the exponent form.
   const bool plain_range = (a >= 0.001 && a < std::pow(10.0, p)) || (p == 0 && a >= 1 && a < 10);
   const double carry_limit = std::pow(10.0, std::max(p, 1));
-  FUZZ_CHECK(has_exp == (!plain_range || y >= carry_limit), "form of %.17g with precision %d: \"%s\"",
-             x, p, s);
+  FUZZ_CHECK(has_exp == (!plain_range || y >= carry_limit),
+             "form of %.17g with precision %d: \"%s\"", x, p, s);
 }
 
 // A format walked by its rules: text is copied; "%" with an optional one- or
@@ -189,8 +188,10 @@ std::string walk_format(const char* fmt, Conv conv) {
       break;
     }
     const char letter = *p++;
-    if (letter == '%') t += '%';
-    else if (!conv(t, letter, prec)) t.append(start, p);
+    if (letter == '%')
+      t += '%';
+    else if (!conv(t, letter, prec))
+      t.append(start, p);
   }
   return t;
 }
@@ -203,51 +204,115 @@ std::string expected_info(const ItemSetReporter& r, const char* fmt, int supp, d
   const double s = supp, sm = smax;
   return walk_format(fmt, [&](std::string& t, char letter, int prec) {
     switch (letter) {
-      case 'i': t += std::to_string(r.cnt); return true;
-      case 'a': case 'd': t += std::to_string(supp); return true;
-      case 'q': case 'Q': t += std::to_string(smax); return true;
-      case 's': case 'x': t += num_text(prec, s / sm); return true;
-      case 'S': case 'X': t += num_text(prec, 100 * s / sm); return true;
-      case 'w': t += num_text(prec, wgt); return true;
-      case 'W': t += num_text(prec, 100 * wgt); return true;
-      case 'r': t += num_text(prec, wgt / wmax); return true;
-      case 'R': t += num_text(prec, 100 * wgt / wmax); return true;
-      case 'z': t += num_text(prec, sm * wgt); return true;
-      case 'e': case 'p': t += num_text(prec, eval); return true;
-      case 'E': case 'P': t += num_text(prec, 100 * eval); return true;
-      default: return false;
+      case 'i':
+        t += std::to_string(r.cnt);
+        return true;
+      case 'a':
+      case 'd':
+        t += std::to_string(supp);
+        return true;
+      case 'q':
+      case 'Q':
+        t += std::to_string(smax);
+        return true;
+      case 's':
+      case 'x':
+        t += num_text(prec, s / sm);
+        return true;
+      case 'S':
+      case 'X':
+        t += num_text(prec, 100 * s / sm);
+        return true;
+      case 'w':
+        t += num_text(prec, wgt);
+        return true;
+      case 'W':
+        t += num_text(prec, 100 * wgt);
+        return true;
+      case 'r':
+        t += num_text(prec, wgt / wmax);
+        return true;
+      case 'R':
+        t += num_text(prec, 100 * wgt / wmax);
+        return true;
+      case 'z':
+        t += num_text(prec, sm * wgt);
+        return true;
+      case 'e':
+      case 'p':
+        t += num_text(prec, eval);
+        return true;
+      case 'E':
+      case 'P':
+        t += num_text(prec, 100 * eval);
+        return true;
+      default:
+        return false;
     }
   });
 }
 
 // The rule information format walked by its rules: s the rule's support,
 // b its body's, h its head's; upper case letters are percentages.
-std::string expected_rinfo(const ItemSetReporter& r, const char* fmt, int supp, int body,
-                           int hsupp, double eval) {
+std::string expected_rinfo(const ItemSetReporter& r, const char* fmt, int supp, int body, int hsupp,
+                           double eval) {
   const int smax = r.supps[0] > 0 ? r.supps[0] : 1;
   const double s = supp, b = body, h = hsupp, sm = smax;
   return walk_format(fmt, [&](std::string& t, char letter, int prec) {
     switch (letter) {
-      case 'a': t += std::to_string(supp); return true;
-      case 'b': t += std::to_string(body); return true;
-      case 'h': t += std::to_string(hsupp); return true;
-      case 'Q': t += std::to_string(smax); return true;
-      case 'i': t += std::to_string(r.cnt); return true;
-      case 'e': t += num_text(prec, eval); return true;
-      case 'E': t += num_text(prec, 100 * eval); return true;
-      case 's': t += num_text(prec, s / sm); return true;
-      case 'S': t += num_text(prec, 100 * s / sm); return true;
-      case 'x': t += num_text(prec, b / sm); return true;
-      case 'X': t += num_text(prec, 100 * b / sm); return true;
-      case 'y': t += num_text(prec, h / sm); return true;
-      case 'Y': t += num_text(prec, 100 * h / sm); return true;
-      case 'c': t += num_text(prec, body > 0 ? s / b : 0); return true;
-      case 'C': t += num_text(prec, body > 0 ? 100 * s / b : 0); return true;
-      case 'l': t += num_text(prec, body > 0 && hsupp > 0 ? (s * sm) / (b * h) : 0); return true;
+      case 'a':
+        t += std::to_string(supp);
+        return true;
+      case 'b':
+        t += std::to_string(body);
+        return true;
+      case 'h':
+        t += std::to_string(hsupp);
+        return true;
+      case 'Q':
+        t += std::to_string(smax);
+        return true;
+      case 'i':
+        t += std::to_string(r.cnt);
+        return true;
+      case 'e':
+        t += num_text(prec, eval);
+        return true;
+      case 'E':
+        t += num_text(prec, 100 * eval);
+        return true;
+      case 's':
+        t += num_text(prec, s / sm);
+        return true;
+      case 'S':
+        t += num_text(prec, 100 * s / sm);
+        return true;
+      case 'x':
+        t += num_text(prec, b / sm);
+        return true;
+      case 'X':
+        t += num_text(prec, 100 * b / sm);
+        return true;
+      case 'y':
+        t += num_text(prec, h / sm);
+        return true;
+      case 'Y':
+        t += num_text(prec, 100 * h / sm);
+        return true;
+      case 'c':
+        t += num_text(prec, body > 0 ? s / b : 0);
+        return true;
+      case 'C':
+        t += num_text(prec, body > 0 ? 100 * s / b : 0);
+        return true;
+      case 'l':
+        t += num_text(prec, body > 0 && hsupp > 0 ? (s * sm) / (b * h) : 0);
+        return true;
       case 'L':
         t += num_text(prec, body > 0 && hsupp > 0 ? 100 * (s * sm) / (b * h) : 0);
         return true;
-      default: return false;
+      default:
+        return false;
     }
   });
 }
@@ -267,39 +332,109 @@ std::string expected_xinfo(const ItemSetReporter& r, const char* fmt, const int 
     const bool pc = letter >= 'A' && letter <= 'Z';
     const double B = static_cast<double>(b);
     switch (letter) {
-      case 'a': t += std::to_string(a); return true;
-      case 'b': t += std::to_string(b); return true;
-      case 'h': t += std::to_string(c); return true;
-      case 'A': t += std::to_string(d); return true;
-      case 'H': t += std::to_string(e); return true;
-      case 'B': t += std::to_string(f); return true;
-      case 'o': t += std::to_string(a - f); return true;
-      case 'O': t += std::to_string(d - f); return true;
-      case 'Q': t += std::to_string(smax); return true;
-      case 'i': t += std::to_string(r.cnt + 2LL); return true;
-      case 'c': case 'C': t += num_text(prec, q(pc, a, B, b > 0)); return true;
-      case 'd': case 'D': t += num_text(prec, q(pc, b - a, B, b > 0)); return true;
-      case 'f': case 'F': t += num_text(prec, q(pc, d, B, b > 0)); return true;
-      case 'g': case 'G': t += num_text(prec, q(pc, b - d, B, b > 0)); return true;
-      case 'j': case 'J': t += num_text(prec, q(pc, a - f, B, b > 0)); return true;
-      case 'k': case 'K': t += num_text(prec, q(pc, d - f, B, b > 0)); return true;
-      case 'l': case 'L': {
+      case 'a':
+        t += std::to_string(a);
+        return true;
+      case 'b':
+        t += std::to_string(b);
+        return true;
+      case 'h':
+        t += std::to_string(c);
+        return true;
+      case 'A':
+        t += std::to_string(d);
+        return true;
+      case 'H':
+        t += std::to_string(e);
+        return true;
+      case 'B':
+        t += std::to_string(f);
+        return true;
+      case 'o':
+        t += std::to_string(a - f);
+        return true;
+      case 'O':
+        t += std::to_string(d - f);
+        return true;
+      case 'Q':
+        t += std::to_string(smax);
+        return true;
+      case 'i':
+        t += std::to_string(r.cnt + 2LL);
+        return true;
+      case 'c':
+      case 'C':
+        t += num_text(prec, q(pc, a, B, b > 0));
+        return true;
+      case 'd':
+      case 'D':
+        t += num_text(prec, q(pc, b - a, B, b > 0));
+        return true;
+      case 'f':
+      case 'F':
+        t += num_text(prec, q(pc, d, B, b > 0));
+        return true;
+      case 'g':
+      case 'G':
+        t += num_text(prec, q(pc, b - d, B, b > 0));
+        return true;
+      case 'j':
+      case 'J':
+        t += num_text(prec, q(pc, a - f, B, b > 0));
+        return true;
+      case 'k':
+      case 'K':
+        t += num_text(prec, q(pc, d - f, B, b > 0));
+        return true;
+      case 'l':
+      case 'L': {
         const double num = static_cast<double>(a) * sm;
         const double den = B * static_cast<double>(c);
         t += num_text(prec, b > 0 && c > 0 ? (pc ? 100 * num : num) / den : 0);
         return true;
       }
-      case 'm': case 'M': t += num_text(prec, q(pc, a - f, static_cast<double>(b - d), b != d)); return true;
-      case 'n': case 'N': t += num_text(prec, q(pc, d - f, static_cast<double>(b - a), a != b)); return true;
-      case 's': case 'S': t += num_text(prec, q(pc, a, sm, true)); return true;
-      case 't': case 'T': t += num_text(prec, q(pc, d, sm, true)); return true;
-      case 'u': case 'U': t += num_text(prec, q(pc, a - f, sm, true)); return true;
-      case 'v': case 'V': t += num_text(prec, q(pc, d - f, sm, true)); return true;
-      case 'w': case 'W': t += num_text(prec, q(pc, f, sm, true)); return true;
-      case 'x': case 'X': t += num_text(prec, q(pc, b, sm, true)); return true;
-      case 'y': case 'Y': t += num_text(prec, q(pc, c, sm, true)); return true;
-      case 'z': case 'Z': t += num_text(prec, q(pc, e, sm, true)); return true;
-      default: return false;
+      case 'm':
+      case 'M':
+        t += num_text(prec, q(pc, a - f, static_cast<double>(b - d), b != d));
+        return true;
+      case 'n':
+      case 'N':
+        t += num_text(prec, q(pc, d - f, static_cast<double>(b - a), a != b));
+        return true;
+      case 's':
+      case 'S':
+        t += num_text(prec, q(pc, a, sm, true));
+        return true;
+      case 't':
+      case 'T':
+        t += num_text(prec, q(pc, d, sm, true));
+        return true;
+      case 'u':
+      case 'U':
+        t += num_text(prec, q(pc, a - f, sm, true));
+        return true;
+      case 'v':
+      case 'V':
+        t += num_text(prec, q(pc, d - f, sm, true));
+        return true;
+      case 'w':
+      case 'W':
+        t += num_text(prec, q(pc, f, sm, true));
+        return true;
+      case 'x':
+      case 'X':
+        t += num_text(prec, q(pc, b, sm, true));
+        return true;
+      case 'y':
+      case 'Y':
+        t += num_text(prec, q(pc, c, sm, true));
+        return true;
+      case 'z':
+      case 'Z':
+        t += num_text(prec, q(pc, e, sm, true));
+        return true;
+      default:
+        return false;
     }
   });
 }
@@ -308,9 +443,15 @@ std::string expected_xinfo(const ItemSetReporter& r, const char* fmt, const int 
 std::string expected_wgt(const char* fmt, int supp, double wgt) {
   return walk_format(fmt, [&](std::string& t, char letter, int prec) {
     switch (letter) {
-      case 'g': case 'w': t += num_text(prec, wgt); return true;
-      case 'm': t += num_text(prec, wgt / supp); return true;
-      default: return false;
+      case 'g':
+      case 'w':
+        t += num_text(prec, wgt);
+        return true;
+      case 'm':
+        t += num_text(prec, wgt / supp);
+        return true;
+      default:
+        return false;
     }
   });
 }
@@ -374,12 +515,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Formats are written only with an output file.
   FILE* file = r.file;
   r.file = nullptr;
-  FUZZ_CHECK(isr_sinfo(&r, supp, wgt, eval) == 0 && isr_wgtout(&r, supp, wgt) == 0 &&
-                 isr_rinfo(&r, supp, body, hsupp, eval) == 0 &&
-                 isr_xinfo(&r, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]) ==
-                     0 &&
-                 r.next == r.buf,
-             "a format was written without an output file");
+  FUZZ_CHECK(
+      isr_sinfo(&r, supp, wgt, eval) == 0 && isr_wgtout(&r, supp, wgt) == 0 &&
+          isr_rinfo(&r, supp, body, hsupp, eval) == 0 &&
+          isr_xinfo(&r, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]) == 0 &&
+          r.next == r.buf,
+      "a format was written without an output file");
   r.file = file;
 
   while (in.n > 0) {

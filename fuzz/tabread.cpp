@@ -15,11 +15,12 @@
 // reading rules, character by character over the whole text: the result,
 // the field text and length, whether it was cut, the record and field
 // numbers and the last character. The class table is compared with the classes the strings give.
+#include "foundation/tabread.h"
+
 #include <span>
 #include <string>
 
 #include "foundation/escape.h"
-#include "foundation/tabread.h"
 #include "fuzz/fuzz_util.h"
 
 namespace {
@@ -86,8 +87,10 @@ struct RefReader {
     }
     std::string text;
     while (c >= 0 && !is(c, TrdFieldSep | TrdRecordSep)) {
-      if (text.size() < TrdMaxField) text.push_back(static_cast<char>(c));
-      else if (!is(c, TrdBlank)) cut = 1;
+      if (text.size() < TrdMaxField)
+        text.push_back(static_cast<char>(c));
+      else if (!is(c, TrdBlank))
+        cut = 1;
       c = getc();
     }
     last = c;
@@ -166,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int cls[256];
   expected_classes(cls, strs, flags & 0x1f);
   for (int b = 0; b < 256; ++b)
-    FUZZ_CHECK(trd->cflags[b] == cls[b], "class of byte %d is %d, expected %d", b,
-               trd->cflags[b], cls[b]);
+    FUZZ_CHECK(trd->cflags[b] == cls[b], "class of byte %d is %d, expected %d", b, trd->cflags[b],
+               cls[b]);
 
   FILE* f = input_stream(text, errpos);
   FUZZ_CHECK(f, "input stream");
@@ -184,8 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    trd->field[trd->len] == 0,
                "read %zu: field of %zu bytes, expected %zu", calls, trd->len, ref.field.size());
     FUZZ_CHECK(trd->cut == ref.cut, "read %zu: cut %d, expected %d", calls, trd->cut, ref.cut);
-    FUZZ_CHECK(trd->rec == ref.rec && trd->fld == ref.fld, "read %zu: position %zu(%zu), expected %zu(%zu)",
-               calls, trd->rec, trd->fld, ref.rec, ref.fld);
+    FUZZ_CHECK(trd->rec == ref.rec && trd->fld == ref.fld,
+               "read %zu: position %zu(%zu), expected %zu(%zu)", calls, trd->rec, trd->fld, ref.rec,
+               ref.fld);
     FUZZ_CHECK(ref.last >= 0 ? trd->last == ref.last : trd->last < 0,
                "read %zu: last %d, expected %d", calls, trd->last, ref.last);
     if (r < 0) ++after_end;  // the end (or error) must repeat

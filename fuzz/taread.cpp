@@ -91,16 +91,27 @@ struct TaModel {
     }
     const char* text = "";
     switch (code) {
-      case -16: text = "item expected"; break;
-      case -17: text = "invalid item weight %s"; break;
-      case -18: text = "duplicate item '%s'"; break;
-      case -20: text = "transaction weight expected"; break;
-      case -21: text = "invalid transaction weight %s"; break;
-      default: FUZZ_CHECK(false, "no message for code %d", code);
+      case -16:
+        text = "item expected";
+        break;
+      case -17:
+        text = "invalid item weight %s";
+        break;
+      case -18:
+        text = "duplicate item '%s'";
+        break;
+      case -20:
+        text = "transaction weight expected";
+        break;
+      case -21:
+        text = "invalid transaction weight %s";
+        break;
+      default:
+        FUZZ_CHECK(false, "no message for code %d", code);
     }
     const size_t rec = f.delim == TrdRecord ? f.rec - 1 : f.rec;
-    message = std::string(kStreamName) + ":" + std::to_string(rec) + "(" + std::to_string(f.fld) +
-              "): ";
+    message =
+        std::string(kStreamName) + ":" + std::to_string(rec) + "(" + std::to_string(f.fld) + "): ";
     for (const char* p = text; *p; ++p) {
       if (p[0] == '%' && p[1] == 's') {
         message += name_of(f.text);
@@ -261,11 +272,12 @@ struct TaModel {
       const auto* it = static_cast<const Item*>(base->idmap->ids[i]);
       FUZZ_CHECK(names[i] == ib_xname(base, static_cast<int>(i)), "item %zu is \"%s\"", i,
                  ib_xname(base, static_cast<int>(i)));
-      FUZZ_CHECK(it->frq == frq[i] && it->xfq == xfq[i], "item %zu: frq %d xfq %d, expected %lld %lld",
-                 i, it->frq, it->xfq, frq[i], xfq[i]);
+      FUZZ_CHECK(it->frq == frq[i] && it->xfq == xfq[i],
+                 "item %zu: frq %d xfq %d, expected %lld %lld", i, it->frq, it->xfq, frq[i],
+                 xfq[i]);
     }
-    FUZZ_CHECK(base->wgt == wgt && base->max == max, "wgt %d max %d, expected %lld %lld",
-               base->wgt, base->max, wgt, max);
+    FUZZ_CHECK(base->wgt == wgt && base->max == max, "wgt %d max %d, expected %lld %lld", base->wgt,
+               base->max, wgt, max);
   }
 };
 

@@ -15,9 +15,15 @@ namespace {
 
 bool is_scan_or_check_code(int code) {
   switch (code) {
-    case cli::ErrNone: case cli::ErrNoMemory: case cli::ErrUnknownOption:
-    case cli::ErrMissingOptArg: case cli::ErrArgCount: case cli::ErrTargetType:
-    case cli::ErrSetSize: case cli::ErrMinSupport: case cli::ErrVariant:
+    case cli::ErrNone:
+    case cli::ErrNoMemory:
+    case cli::ErrUnknownOption:
+    case cli::ErrMissingOptArg:
+    case cli::ErrArgCount:
+    case cli::ErrTargetType:
+    case cli::ErrSetSize:
+    case cli::ErrMinSupport:
+    case cli::ErrVariant:
       return true;
     default:
       return false;
@@ -55,12 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(kind == TargetItemSets || kind == TargetPermutations || kind == TargetSequences,
              "target kind %#x", kind);
   FUZZ_CHECK(sub == 0 || sub == 1 || sub == 2 || sub == 5 || sub == 6, "subtype %d", sub);
-  FUZZ_CHECK(opts.algo >= VariantBasic && opts.algo <= VariantRepository, "variant %d",
-             opts.algo);
+  FUZZ_CHECK(opts.algo >= VariantBasic && opts.algo <= VariantRepository, "variant %d", opts.algo);
   FUZZ_CHECK(opts.rdmode >= 0 && opts.rdmode <= 3, "read mode %d", opts.rdmode);
   FUZZ_CHECK(opts.bdrcnt >= 0 && static_cast<size_t>(opts.bdrcnt) == opts.border.size(),
              "border count %d with %zu entries", opts.bdrcnt, opts.border.size());
-  const char* const texts[] = {opts.fn_sel, opts.fn_psp, opts.recseps, opts.fldseps,
+  const char* const texts[] = {opts.fn_sel, opts.fn_psp,  opts.recseps, opts.fldseps,
                                opts.blanks, opts.comment, opts.fn_out};
   for (const char* t : texts)
     FUZZ_CHECK(!t || !*t || args.points_into(t), "a text option points outside the arguments");

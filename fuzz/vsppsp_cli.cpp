@@ -28,22 +28,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string convs = conversions(msg);
   char text[512];
   switch (r.code) {
-    case pspcli::ErrNone: case pspcli::ErrNoMemory: case pspcli::ErrMissingOptArg:
+    case pspcli::ErrNone:
+    case pspcli::ErrNoMemory:
+    case pspcli::ErrMissingOptArg:
     case pspcli::ErrArgCount:
       FUZZ_CHECK(convs.empty(), "message \"%s\" of code %d takes an argument", msg, r.code);
       break;
-    case pspcli::ErrUnknownOption: case pspcli::ErrTargetType: case pspcli::ErrVariant:
-    case pspcli::ErrMethod: case pspcli::ErrDensity:
+    case pspcli::ErrUnknownOption:
+    case pspcli::ErrTargetType:
+    case pspcli::ErrVariant:
+    case pspcli::ErrMethod:
+    case pspcli::ErrDensity:
       FUZZ_CHECK(convs == "c", "message \"%s\" of code %d", msg, r.code);
       std::snprintf(text, sizeof text, msg, r.arg);
       break;
-    case pspcli::ErrSetSize: case pspcli::ErrMinSupport:
+    case pspcli::ErrSetSize:
+    case pspcli::ErrMinSupport:
       FUZZ_CHECK(convs == "d", "message \"%s\" of code %d", msg, r.code);
       std::snprintf(text, sizeof text, msg, r.arg);
       break;
     case pspcli::ErrSurrogateCount:
-      FUZZ_CHECK(convs == "d" && std::strstr(msg, "%ld"), "message \"%s\" of code %d", msg,
-                 r.code);
+      FUZZ_CHECK(convs == "d" && std::strstr(msg, "%ld"), "message \"%s\" of code %d", msg, r.code);
       std::snprintf(text, sizeof text, msg, r.larg);
       FUZZ_CHECK(r.larg <= 0, "surrogate count %ld rejected", r.larg);
       break;
@@ -62,14 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(opts.width > 0 && std::isfinite(opts.width), "width %g", opts.width);
   FUZZ_CHECK(opts.supp >= 1, "support %d", opts.supp);
   FUZZ_CHECK(opts.zmin >= 1 && opts.zmax >= 1, "sizes %d..%d", opts.zmin, opts.zmax);
-  FUZZ_CHECK(opts.cnt >= 1 && opts.samples >= 0, "count %ld, samples %ld", opts.cnt,
-             opts.samples);
+  FUZZ_CHECK(opts.cnt >= 1 && opts.samples >= 0, "count %ld, samples %ld", opts.cnt, opts.samples);
   const int kind = opts.target & ~0xff, sub = opts.target & 0xff;
   FUZZ_CHECK(kind == TargetItemSets || kind == TargetPermutations || kind == TargetSequences,
              "target kind %#x", kind);
   FUZZ_CHECK(sub >= TargetFrequent && sub <= TargetMaximal, "subtype %d", sub);
-  FUZZ_CHECK(opts.algo >= VariantBasic && opts.algo <= VariantRepository, "variant %d",
-             opts.algo);
+  FUZZ_CHECK(opts.algo >= VariantBasic && opts.algo <= VariantRepository, "variant %d", opts.algo);
   FUZZ_CHECK(opts.method >= SurEstimate && opts.method <= SurPermblk, "method %d", opts.method);
   FUZZ_CHECK(opts.method != SurIdent || opts.cnt == 1, "identity with %ld data sets", opts.cnt);
   FUZZ_CHECK(opts.density >= DensityRect && opts.density <= DensityNormal, "density %d",
@@ -78,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!std::isnan(opts.tmin) && !std::isnan(opts.tmax), "event range");
   for (double v : {opts.dens, opts.blksz, opts.factor})
     FUZZ_CHECK(std::isfinite(v), "a real option is %g", v);
-  const char* const texts[] = {opts.fn_sel, opts.recseps, opts.fldseps, opts.blanks,
-                               opts.comment, opts.fn_inp, opts.fn_out};
+  const char* const texts[] = {opts.fn_sel,  opts.recseps, opts.fldseps, opts.blanks,
+                               opts.comment, opts.fn_inp,  opts.fn_out};
   for (const char* t : texts)
     FUZZ_CHECK(!t || !*t || args.points_into(t), "a text option points outside the arguments");
   return 0;

@@ -14,23 +14,23 @@ namespace {
 
 // Messages indexed by minus the error code.
 constexpr const char* kErrMsgs[] = {
-    "no error",                                   //   0
-    "not enough memory",                          //  -1
-    "cannot open file %s",                        //  -2
-    "read error on file %s",                      //  -3
-    "write error on file %s",                     //  -4
-    "double assignment of standard input",        //  -5
-    "unknown option -%c",                         //  -6
-    "missing option argument",                    //  -7
-    "wrong number of arguments",                  //  -8
-    "invalid target pattern type '%c'",           //  -9
-    "invalid item set size %d",                   // -10
-    "invalid minimum support %d",                 // -11
-    "invalid window width/maximum distance %g",   // -12
-    "invalid velspar variant '%c'",               // -13
+    "no error",                                      //   0
+    "not enough memory",                             //  -1
+    "cannot open file %s",                           //  -2
+    "read error on file %s",                         //  -3
+    "write error on file %s",                        //  -4
+    "double assignment of standard input",           //  -5
+    "unknown option -%c",                            //  -6
+    "missing option argument",                       //  -7
+    "wrong number of arguments",                     //  -8
+    "invalid target pattern type '%c'",              //  -9
+    "invalid item set size %d",                      // -10
+    "invalid minimum support %d",                    // -11
+    "invalid window width/maximum distance %g",      // -12
+    "invalid velspar variant '%c'",                  // -13
     "output file %s would overwrite input file %s",  // -14
-    "no (frequent) items found",                  // -15
-    "unknown error",                              // -16
+    "no (frequent) items found",                     // -15
+    "unknown error",                                 // -16
 };
 static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 1 - cli::ErrUnknown);
 
@@ -70,16 +70,26 @@ void scan_border(VelsparOptions& opts, const char*& s) {
 // The text option of a letter, or null if the letter takes no text.
 const char** text_option(VelsparOptions& opts, char letter) {
   switch (letter) {
-    case 'R': return &opts.fn_sel;
-    case 'P': return &opts.fn_psp;
-    case 'h': return &opts.hdr;
-    case 'k': return &opts.sep;
-    case 'v': return &opts.info;
-    case 'r': return &opts.recseps;
-    case 'f': return &opts.fldseps;
-    case 'b': return &opts.blanks;
-    case 'C': return &opts.comment;
-    default: return nullptr;
+    case 'R':
+      return &opts.fn_sel;
+    case 'P':
+      return &opts.fn_psp;
+    case 'h':
+      return &opts.hdr;
+    case 'k':
+      return &opts.sep;
+    case 'v':
+      return &opts.info;
+    case 'r':
+      return &opts.recseps;
+    case 'f':
+      return &opts.fldseps;
+    case 'b':
+      return &opts.blanks;
+    case 'C':
+      return &opts.comment;
+    default:
+      return nullptr;
   }
 }
 
@@ -88,23 +98,56 @@ CliResult scan_cluster(VelsparOptions& opts, CmdWalk& walk, const char* s) {
   while (*s) {
     char c = *s++;
     switch (c) {
-      case '!': return {cli::ErrNone, 0, true};
-      case 'T': opts.ttype = *s ? *s++ : 's'; break;
-      case 't': opts.stype = *s ? *s++ : 's'; break;
-      case 'A': opts.variant = *s ? *s++ : 0; break;
-      case 'm': opts.zmin = cmd_int(s); break;
-      case 'n': opts.zmax = cmd_int(s); break;
-      case 's': opts.supp = cmd_int(s); break;
-      case 'w': opts.width = real_scan(s, &s); break;
-      case '0': opts.mode |= RepoList; break;
-      case '1': opts.mode |= RepoSingleTree; break;
-      case '2': opts.mode |= RepoTreeChain; break;
-      case 'p': opts.mode &= ~MinerSortTrains; break;
-      case 'x': opts.mode &= ~MinerPrunePex; break;
-      case 'l': opts.rdmode &= ~2; break;
-      case 'y': opts.rdmode |= 1; break;
-      case 'Z': opts.stats = 1; break;
-      case 'F': scan_border(opts, s); break;
+      case '!':
+        return {cli::ErrNone, 0, true};
+      case 'T':
+        opts.ttype = *s ? *s++ : 's';
+        break;
+      case 't':
+        opts.stype = *s ? *s++ : 's';
+        break;
+      case 'A':
+        opts.variant = *s ? *s++ : 0;
+        break;
+      case 'm':
+        opts.zmin = cmd_int(s);
+        break;
+      case 'n':
+        opts.zmax = cmd_int(s);
+        break;
+      case 's':
+        opts.supp = cmd_int(s);
+        break;
+      case 'w':
+        opts.width = real_scan(s, &s);
+        break;
+      case '0':
+        opts.mode |= RepoList;
+        break;
+      case '1':
+        opts.mode |= RepoSingleTree;
+        break;
+      case '2':
+        opts.mode |= RepoTreeChain;
+        break;
+      case 'p':
+        opts.mode &= ~MinerSortTrains;
+        break;
+      case 'x':
+        opts.mode &= ~MinerPrunePex;
+        break;
+      case 'l':
+        opts.rdmode &= ~2;
+        break;
+      case 'y':
+        opts.rdmode |= 1;
+        break;
+      case 'Z':
+        opts.stats = 1;
+        break;
+      case 'F':
+        scan_border(opts, s);
+        break;
       default: {
         const char** text = text_option(opts, c);
         if (!text) return {cli::ErrUnknownOption, static_cast<unsigned char>(c)};
@@ -124,9 +167,14 @@ CliResult cli_scan(VelsparOptions& opts, int argc, const char* const* argv) {
       walk, argc, argv, [&](const char* cluster) { return scan_cluster(opts, walk, cluster); },
       [&](int number, const char* name) -> CliResult {
         switch (number) {
-          case 0: opts.fn_inp = name; return {};
-          case 1: opts.fn_out = name; return {};
-          default: return {cli::ErrArgCount};
+          case 0:
+            opts.fn_inp = name;
+            return {};
+          case 1:
+            opts.fn_out = name;
+            return {};
+          default:
+            return {cli::ErrArgCount};
         }
       });
   opts.text_missing = (walk.pending != nullptr);
@@ -194,7 +242,8 @@ void cli_usage(FILE* out, const char* prgname) {
   std::fprintf(out, "-Z       print item set statistics (number of item sets per size)\n");
   std::fprintf(out, "-h#      record header  for output                (default: \"%s\")\n", "");
   std::fprintf(out, "-k#      item separator for output                (default: \"%s\")\n", " ");
-  std::fprintf(out, "-v#      output format for item set information   (default: \"%s\")\n", " (%a)");
+  std::fprintf(out, "-v#      output format for item set information   (default: \"%s\")\n",
+               " (%a)");
   std::fprintf(out, "-r#      record/transaction separators            (default: \"\\n\")\n");
   std::fprintf(out, "-f#      field /item        separators            (default: \" \\t,\")\n");
   std::fprintf(out, "-b#      blank   characters                       (default: \" \\t\\r\")\n");

@@ -50,32 +50,32 @@ enum ErrorCode : int {
 }  // namespace cli
 
 struct VelsparOptions {
-  char ttype = 'i';                          // -T target type character
-  char stype = 'c';                          // -t subtype character
-  int zmin = 2;                              // -m minimum pattern size
-  int zmax = INT_MAX;                        // -n maximum pattern size
-  double width = 0.003;                      // -w signed window width
-  int supp = 2;                              // -s minimum support
-  char variant = 0;                          // -A variant character, 0: default by kind
+  char ttype = 'i';                            // -T target type character
+  char stype = 'c';                            // -t subtype character
+  int zmin = 2;                                // -m minimum pattern size
+  int zmax = INT_MAX;                          // -n maximum pattern size
+  double width = 0.003;                        // -w signed window width
+  int supp = 2;                                // -s minimum support
+  char variant = 0;                            // -A variant character, 0: default by kind
   int mode = MinerSortTrains | MinerPrunePex;  // -0 -1 -2 -p -x
-  int rdmode = 2;                            // -l -y train file layout: item-time pairs
-  std::vector<int> border;                   // -F support border entries
-  int bdrcnt = 0;                            // entries in border, -1: no room
-  int stats = 0;                             // -Z
-  const char* fn_sel = nullptr;              // -R item selection file
-  const char* fn_psp = nullptr;              // -P pattern spectrum file
-  const char* recseps = nullptr;             // -r record separators (escaped)
-  const char* fldseps = nullptr;             // -f field separators (escaped)
-  const char* blanks = nullptr;              // -b blank characters (escaped)
-  const char* comment = nullptr;             // -C comment characters (escaped)
-  const char* hdr = "";                      // -h record header (verbatim)
-  const char* sep = " ";                     // -k item separator (verbatim)
-  const char* info = " (%a)";                // -v information format (verbatim)
-  const char* fn_inp = nullptr;              // input file
-  const char* fn_out = nullptr;              // output file
-  bool text_missing = false;                 // a text option ended the arguments
-  int target = 0;                            // pattern target word, set by cli_check
-  int algo = 0;                              // search variant, set by cli_check
+  int rdmode = 2;                              // -l -y train file layout: item-time pairs
+  std::vector<int> border;                     // -F support border entries
+  int bdrcnt = 0;                              // entries in border, -1: no room
+  int stats = 0;                               // -Z
+  const char* fn_sel = nullptr;                // -R item selection file
+  const char* fn_psp = nullptr;                // -P pattern spectrum file
+  const char* recseps = nullptr;               // -r record separators (escaped)
+  const char* fldseps = nullptr;               // -f field separators (escaped)
+  const char* blanks = nullptr;                // -b blank characters (escaped)
+  const char* comment = nullptr;               // -C comment characters (escaped)
+  const char* hdr = "";                        // -h record header (verbatim)
+  const char* sep = " ";                       // -k item separator (verbatim)
+  const char* info = " (%a)";                  // -v information format (verbatim)
+  const char* fn_inp = nullptr;                // input file
+  const char* fn_out = nullptr;                // output file
+  bool text_missing = false;                   // a text option ended the arguments
+  int target = 0;                              // pattern target word, set by cli_check
+  int algo = 0;                                // search variant, set by cli_check
 };
 
 // What stopped scanning or checking. `code` is cli::ErrNone or a negative error

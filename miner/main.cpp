@@ -9,8 +9,8 @@
 #include <ctime>
 #include <vector>
 
-#include "data/train.h"
 #include "data/tract.h"
+#include "data/train.h"
 #include "engine/report.h"
 #include "engine/velspar.h"
 #include "foundation/cputime.h"
@@ -21,10 +21,10 @@
 namespace {
 
 // The program's objects live until the process ends; nothing is freed.
-ItemBase* ibase = nullptr;        // the items of the run
-TabRead* tread = nullptr;         // reader of the selection and the trains; null once read
-TrainSet* trnset = nullptr;       // the trains
-Miner* velspar = nullptr;         // the mining engine
+ItemBase* ibase = nullptr;          // the items of the run
+TabRead* tread = nullptr;           // reader of the selection and the trains; null once read
+TrainSet* trnset = nullptr;         // the trains
+Miner* velspar = nullptr;           // the mining engine
 ItemSetReporter* report = nullptr;  // receives, filters, counts and writes the patterns
 
 // Refuses a run whose output file is one of its input files, before
@@ -46,7 +46,8 @@ void read_input(const VelsparOptions& opts) {
 void set_up_mining(VelsparOptions& opts) {
   // The progress lines are written here, not by the engine, so that the
   // pattern file's line ends in "done" only once the file is complete.
-  velspar = vsp_create(opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode, opts.width, opts.supp);
+  velspar =
+      vsp_create(opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode, opts.width, opts.supp);
   if (!velspar) prg_error(cli::ErrNoMemory);
   const std::clock_t start = std::clock();
   std::fputs("sorting events in trains ... ", stderr);
@@ -73,12 +74,14 @@ void set_up_mining(VelsparOptions& opts) {
   for (int k = opts.bdrcnt - 1; k >= 0; --k) {
     long long size = static_cast<long long>(opts.zmin) + k;
     if (size > 0x7fffffff) continue;
-    if (isr_setbdr(report, static_cast<int>(size), abs_clamped(opts.border[k])) < 0) prg_error(cli::ErrNoMemory);
+    if (isr_setbdr(report, static_cast<int>(size), abs_clamped(opts.border[k])) < 0)
+      prg_error(cli::ErrNoMemory);
   }
   std::vector<int>().swap(opts.border);
 
   if (opts.fn_psp && isr_addpsp(report, nullptr) < 0) prg_error(cli::ErrNoMemory);
-  if (isr_setfmtx(report, 0, opts.hdr, opts.sep, nullptr, opts.info, nullptr) != 0) prg_error(cli::ErrNoMemory);
+  if (isr_setfmtx(report, 0, opts.hdr, opts.sep, nullptr, opts.info, nullptr) != 0)
+    prg_error(cli::ErrNoMemory);
   r = isr_open(report, prg_open_output(opts.fn_out), opts.fn_out);
   if (r) prg_error(r, report->name);
   if (isr_setup(report) < 0) prg_error(cli::ErrNoMemory);

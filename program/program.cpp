@@ -13,9 +13,9 @@
 
 namespace {
 
-const char* prgname = "";           // prefix of every error message
-PrgErrmsg messages = nullptr;       // the program's message table
-int unknown_code = 0;               // lowest code reported as it is, 0: all
+const char* prgname = "";      // prefix of every error message
+PrgErrmsg messages = nullptr;  // the program's message table
+int unknown_code = 0;          // lowest code reported as it is, 0: all
 
 }  // namespace
 

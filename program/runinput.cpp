@@ -8,7 +8,8 @@
 #include "foundation/cputime.h"
 #include "foundation/tabread.h"
 
-RunInputResult read_run_input(const RunInput& in, ItemBase*& ibase, TabRead*& tread, TrainSet*& trnset) {
+RunInputResult read_run_input(const RunInput& in, ItemBase*& ibase, TabRead*& tread,
+                              TrainSet*& trnset) {
   ibase = ib_create(0, 0);
   if (!ibase) return {-1};
   tread = trd_create();

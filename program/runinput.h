@@ -33,4 +33,5 @@ struct RunInputResult {
 // Creates `ibase`, `tread` and `trnset` (the program's handles, which it
 // keeps) and reads into them. Once the trains are read the reader is
 // deleted and `tread` is null again.
-RunInputResult read_run_input(const RunInput& in, ItemBase*& ibase, TabRead*& tread, TrainSet*& trnset);
+RunInputResult read_run_input(const RunInput& in, ItemBase*& ibase, TabRead*& tread,
+                              TrainSet*& trnset);

@@ -14,31 +14,39 @@ namespace {
 // the readers' own (their messages come from the readers), so they have no
 // text here, and a refusal of the program keeps a status no reader shares.
 constexpr const char* kErrMsgs[] = {
-    "no error",                                        //   0
-    "not enough memory",                               //  -1
-    "cannot open file %s",                             //  -2
-    "read error on file %s",                           //  -3
-    "write error on file %s",                          //  -4
-    "double assignment of standard input",             //  -5
-    "unknown option -%c",                              //  -6
-    "missing option argument",                         //  -7
-    "wrong number of arguments",                       //  -8
-    "invalid target type '%c'",                        //  -9
-    "invalid item set size %d",                        // -10
-    "invalid minimum support %d",                      // -11
-    "invalid window width/maximum distance %g",        // -12
-    "invalid velspar variant '%c'",                    // -13
-    "invalid number of surrogates %ld",                // -14
-    "no (frequent) items found",                       // -15
-    nullptr, nullptr, nullptr, nullptr, nullptr,       // -16 .. -20
-    nullptr, nullptr, nullptr, nullptr, nullptr,       // -21 .. -25
+    "no error",                                  //   0
+    "not enough memory",                         //  -1
+    "cannot open file %s",                       //  -2
+    "read error on file %s",                     //  -3
+    "write error on file %s",                    //  -4
+    "double assignment of standard input",       //  -5
+    "unknown option -%c",                        //  -6
+    "missing option argument",                   //  -7
+    "wrong number of arguments",                 //  -8
+    "invalid target type '%c'",                  //  -9
+    "invalid item set size %d",                  // -10
+    "invalid minimum support %d",                // -11
+    "invalid window width/maximum distance %g",  // -12
+    "invalid velspar variant '%c'",              // -13
+    "invalid number of surrogates %ld",          // -14
+    "no (frequent) items found",                 // -15
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,  // -16 .. -20
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,                                             // -21 .. -25
     "invalid event range [%g, %g] (length not finite)",  // -26
-    "invalid surrogate data generation method '%c'",   // -27
-    "invalid random function type '%c'",               // -28
-    "processing aborted by user",                      // -29
-    "unknown error",                                   // -30
-    nullptr,                                           // -31
-    "output file %s would overwrite input file %s",    // -32
+    "invalid surrogate data generation method '%c'",     // -27
+    "invalid random function type '%c'",                 // -28
+    "processing aborted by user",                        // -29
+    "unknown error",                                     // -30
+    nullptr,                                             // -31
+    "output file %s would overwrite input file %s",      // -32
 };
 static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 33);
 static_assert(-pspcli::ErrUnknown == 30);
@@ -46,12 +54,18 @@ static_assert(-pspcli::ErrUnknown == 30);
 // The text option of a letter, or null if the letter takes no text.
 const char** text_option(PspOptions& opts, char letter) {
   switch (letter) {
-    case 'R': return &opts.fn_sel;
-    case 'r': return &opts.recseps;
-    case 'f': return &opts.fldseps;
-    case 'b': return &opts.blanks;
-    case 'C': return &opts.comment;
-    default: return nullptr;
+    case 'R':
+      return &opts.fn_sel;
+    case 'r':
+      return &opts.recseps;
+    case 'f':
+      return &opts.fldseps;
+    case 'b':
+      return &opts.blanks;
+    case 'C':
+      return &opts.comment;
+    default:
+      return nullptr;
   }
 }
 
@@ -60,32 +74,86 @@ PspCliResult scan_cluster(PspOptions& opts, CmdWalk& walk, const char* s) {
   while (*s) {
     char c = *s++;
     switch (c) {
-      case '!': { PspCliResult r; r.help = true; return r; }
-      case 'T': opts.ttype = *s ? *s++ : 's'; break;
-      case 't': opts.stype = *s ? *s++ : 's'; break;
-      case 'A': opts.variant = *s ? *s++ : 0; break;
-      case 'g': opts.mthchr = *s ? *s++ : 0; break;
-      case 'd': opts.denchr = *s ? *s++ : 0; break;
-      case 'm': opts.zmin = cmd_int(s); break;
-      case 'n': opts.zmax = cmd_int(s); break;
-      case 's': opts.supp = cmd_int(s); break;
-      case 'Z': opts.cpus = cmd_int(s); break;
-      case 'c': opts.cnt = cmd_long(s); break;
-      case 'i': opts.samples = cmd_long(s); break;
-      case 'S': opts.seed = cmd_long(s); break;
-      case 'w': opts.width = real_scan(s, &s); break;
-      case 'a': opts.tmin = real_scan(s, &s); break;
-      case 'z': opts.tmax = real_scan(s, &s); break;
-      case 'j': opts.dens = real_scan(s, &s); break;
-      case 'B': opts.blksz = real_scan(s, &s); break;
-      case 'e': opts.factor = real_scan(s, &s); break;
-      case '0': opts.mode |= RepoList; break;
-      case '1': opts.mode |= RepoSingleTree; break;
-      case 'p': opts.mode &= ~MinerSortTrains; break;
-      case 'x': opts.mode &= ~MinerPrunePex; break;
-      case 'D': opts.border = -1; break;
-      case 'l': opts.rdmode &= ~2; break;
-      case 'y': opts.rdmode |= 1; break;
+      case '!': {
+        PspCliResult r;
+        r.help = true;
+        return r;
+      }
+      case 'T':
+        opts.ttype = *s ? *s++ : 's';
+        break;
+      case 't':
+        opts.stype = *s ? *s++ : 's';
+        break;
+      case 'A':
+        opts.variant = *s ? *s++ : 0;
+        break;
+      case 'g':
+        opts.mthchr = *s ? *s++ : 0;
+        break;
+      case 'd':
+        opts.denchr = *s ? *s++ : 0;
+        break;
+      case 'm':
+        opts.zmin = cmd_int(s);
+        break;
+      case 'n':
+        opts.zmax = cmd_int(s);
+        break;
+      case 's':
+        opts.supp = cmd_int(s);
+        break;
+      case 'Z':
+        opts.cpus = cmd_int(s);
+        break;
+      case 'c':
+        opts.cnt = cmd_long(s);
+        break;
+      case 'i':
+        opts.samples = cmd_long(s);
+        break;
+      case 'S':
+        opts.seed = cmd_long(s);
+        break;
+      case 'w':
+        opts.width = real_scan(s, &s);
+        break;
+      case 'a':
+        opts.tmin = real_scan(s, &s);
+        break;
+      case 'z':
+        opts.tmax = real_scan(s, &s);
+        break;
+      case 'j':
+        opts.dens = real_scan(s, &s);
+        break;
+      case 'B':
+        opts.blksz = real_scan(s, &s);
+        break;
+      case 'e':
+        opts.factor = real_scan(s, &s);
+        break;
+      case '0':
+        opts.mode |= RepoList;
+        break;
+      case '1':
+        opts.mode |= RepoSingleTree;
+        break;
+      case 'p':
+        opts.mode &= ~MinerSortTrains;
+        break;
+      case 'x':
+        opts.mode &= ~MinerPrunePex;
+        break;
+      case 'D':
+        opts.border = -1;
+        break;
+      case 'l':
+        opts.rdmode &= ~2;
+        break;
+      case 'y':
+        opts.rdmode |= 1;
+        break;
       default: {
         const char** text = text_option(opts, c);
         if (!text) {
@@ -117,9 +185,14 @@ PspCliResult psp_cli_scan(PspOptions& opts, int argc, const char* const* argv) {
       walk, argc, argv, [&](const char* cluster) { return scan_cluster(opts, walk, cluster); },
       [&](int number, const char* name) {
         switch (number) {
-          case 0: opts.fn_inp = name; return PspCliResult{};
-          case 1: opts.fn_out = name; return PspCliResult{};
-          default: return fail(pspcli::ErrArgCount);
+          case 0:
+            opts.fn_inp = name;
+            return PspCliResult{};
+          case 1:
+            opts.fn_out = name;
+            return PspCliResult{};
+          default:
+            return fail(pspcli::ErrArgCount);
         }
       });
   opts.text_missing = (walk.pending != nullptr);
@@ -153,22 +226,48 @@ PspCliResult psp_cli_check(PspOptions& opts) {
   if (algo < 0) return fail(pspcli::ErrVariant, static_cast<unsigned char>(opts.variant));
   int method;
   switch (opts.mthchr) {
-    case 'e': method = SurEstimate; break;
-    case 'i': method = SurIdent; break;
-    case 'r': method = SurRandom; break;
-    case 'd': method = SurDither; break;
-    case 's': method = SurShift; break;
-    case 'k': method = SurKernest; break;
-    case 'p': method = SurPermute; break;
-    case 'b': method = SurPermblk; break;
-    default: return fail(pspcli::ErrMethod, static_cast<unsigned char>(opts.mthchr));
+    case 'e':
+      method = SurEstimate;
+      break;
+    case 'i':
+      method = SurIdent;
+      break;
+    case 'r':
+      method = SurRandom;
+      break;
+    case 'd':
+      method = SurDither;
+      break;
+    case 's':
+      method = SurShift;
+      break;
+    case 'k':
+      method = SurKernest;
+      break;
+    case 'p':
+      method = SurPermute;
+      break;
+    case 'b':
+      method = SurPermblk;
+      break;
+    default:
+      return fail(pspcli::ErrMethod, static_cast<unsigned char>(opts.mthchr));
   }
   int density;
   switch (opts.denchr) {
-    case 'r': case 'u': density = DensityRect; break;
-    case 't': density = DensityTriang; break;
-    case 'g': case 'n': density = DensityNormal; break;
-    default: return fail(pspcli::ErrDensity, static_cast<unsigned char>(opts.denchr));
+    case 'r':
+    case 'u':
+      density = DensityRect;
+      break;
+    case 't':
+      density = DensityTriang;
+      break;
+    case 'g':
+    case 'n':
+      density = DensityNormal;
+      break;
+    default:
+      return fail(pspcli::ErrDensity, static_cast<unsigned char>(opts.denchr));
   }
   if (method == SurIdent) opts.cnt = 1;  // the data itself is the one data set
   if (opts.samples < 0) opts.samples = 0;

@@ -55,39 +55,39 @@ enum ErrorCode : int {
 }  // namespace pspcli
 
 struct PspOptions {
-  char ttype = 'i';                          // -T target type character
-  char stype = 's';                          // -t subtype character
-  int zmin = 2;                              // -m minimum pattern size
-  int zmax = INT_MAX;                        // -n maximum pattern size
-  double width = 0.003;                      // -w window width
-  int supp = 2;                              // -s minimum support
-  char variant = 0;                          // -A variant character, 0: default by kind
+  char ttype = 'i';                            // -T target type character
+  char stype = 's';                            // -t subtype character
+  int zmin = 2;                                // -m minimum pattern size
+  int zmax = INT_MAX;                          // -n maximum pattern size
+  double width = 0.003;                        // -w window width
+  int supp = 2;                                // -s minimum support
+  char variant = 0;                            // -A variant character, 0: default by kind
   int mode = MinerSortTrains | MinerPrunePex;  // -0 -1 -p -x
   double tmin = -std::numeric_limits<double>::infinity();  // -a event range start
   double tmax = std::numeric_limits<double>::infinity();   // -z event range end
-  char mthchr = 'e';                         // -g surrogate method character
-  char denchr = 'r';                         // -d displacement density character
-  long cnt = 1000;                           // -c number of surrogate data sets
-  double dens = 0.005;                       // -j density parameter
-  double blksz = 0.03;                       // -B block size of blocked permutations
-  double factor = 0.5;                       // -e probability dispersion factor
-  long samples = 1000;                       // -i item set samples per size
-  long seed = 0;                             // -S seed; the program presets the time
-  int cpus = 0;                              // -Z worker count, <= 0: all processors
-  int border = 0;                            // -D print the decision border (-1)
-  int rdmode = 2;                            // -l -y train file layout: item-time pairs
-  const char* fn_sel = nullptr;              // -R item selection file
-  const char* recseps = nullptr;             // -r record separators (escaped)
-  const char* fldseps = nullptr;             // -f field separators (escaped)
-  const char* blanks = nullptr;              // -b blank characters (escaped)
-  const char* comment = nullptr;             // -C comment characters (escaped)
-  const char* fn_inp = nullptr;              // input file
-  const char* fn_out = nullptr;              // output file
-  bool text_missing = false;                 // a text option ended the arguments
-  int target = 0;                            // pattern target word, set by the checks
-  int algo = 0;                              // search variant, set by the checks
-  int method = SurEstimate;                  // SurMethod code, set by the checks
-  int density = DensityRect;                 // RandomFunctionType, set by the checks
+  char mthchr = 'e';                                       // -g surrogate method character
+  char denchr = 'r';                                       // -d displacement density character
+  long cnt = 1000;                                         // -c number of surrogate data sets
+  double dens = 0.005;                                     // -j density parameter
+  double blksz = 0.03;                                     // -B block size of blocked permutations
+  double factor = 0.5;                                     // -e probability dispersion factor
+  long samples = 1000;                                     // -i item set samples per size
+  long seed = 0;                                           // -S seed; the program presets the time
+  int cpus = 0;                                            // -Z worker count, <= 0: all processors
+  int border = 0;                                          // -D print the decision border (-1)
+  int rdmode = 2;                 // -l -y train file layout: item-time pairs
+  const char* fn_sel = nullptr;   // -R item selection file
+  const char* recseps = nullptr;  // -r record separators (escaped)
+  const char* fldseps = nullptr;  // -f field separators (escaped)
+  const char* blanks = nullptr;   // -b blank characters (escaped)
+  const char* comment = nullptr;  // -C comment characters (escaped)
+  const char* fn_inp = nullptr;   // input file
+  const char* fn_out = nullptr;   // output file
+  bool text_missing = false;      // a text option ended the arguments
+  int target = 0;                 // pattern target word, set by the checks
+  int algo = 0;                   // search variant, set by the checks
+  int method = SurEstimate;       // SurMethod code, set by the checks
+  int density = DensityRect;      // RandomFunctionType, set by the checks
 };
 
 // What stopped scanning or checking. `code` is pspcli::ErrNone or a negative

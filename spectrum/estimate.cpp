@@ -42,7 +42,7 @@ uint64_t sat_mul(uint64_t a, uint64_t b) {
 
 // An expected count, rounded by the caller, as a count.
 uint64_t to_count(double x) {
-  if (!(x > 0)) return 0;                       // NaN, zero and below
+  if (!(x > 0)) return 0;  // NaN, zero and below
   if (x >= 0x1p64) return kCountMax;
   return static_cast<uint64_t>(x);
 }
@@ -293,8 +293,7 @@ void occurrences(const std::vector<uint64_t>& hist, int n, std::vector<uint64_t>
   while (h > 0 && hist[h] == 0) --h;
   for (int l = 1; l <= h; ++l) {
     uint64_t sum = 0;
-    for (int j = l; j <= h; ++j)
-      sum = sat_add(sum, sat_mul(hist[j], binom_count(j - 1, l - 1)));
+    for (int j = l; j <= h; ++j) sum = sat_add(sum, sat_mul(hist[j], binom_count(j - 1, l - 1)));
     occ[l] = sum;
   }
 }
@@ -362,8 +361,8 @@ int psp_tbgest(const TransactionBag* bag, PatSpec* psp, uint64_t nsur, uint64_t 
       const uint64_t c = occ[static_cast<size_t>(i)];
       if (c == 0) continue;
       for (int j = 1; j < i; ++j)
-        occ[static_cast<size_t>(j)] = sat_add(occ[static_cast<size_t>(j)],
-                                              sat_mul(c, binom_count(i, j)));
+        occ[static_cast<size_t>(j)] =
+            sat_add(occ[static_cast<size_t>(j)], sat_mul(c, binom_count(i, j)));
     }
     const int smax = bag->cnt;
     if (!(disp > 0)) return simpest(psp, occ.data(), n, smax, nsur, false);
@@ -385,21 +384,29 @@ int psp_tbgest(const TransactionBag* bag, PatSpec* psp, uint64_t nsur, uint64_t 
 
 PatSpec* vsp_estpsp(const TrainSet* trains, int target, int zmin, int zmax, uint64_t nsur,
                     uint64_t nsmpl, double width, double supp, double disp, long seed) {
-  const uint64_t s = (seed <= 0) ? static_cast<uint64_t>(std::time(nullptr))
-                                 : static_cast<uint64_t>(seed);
+  const uint64_t s =
+      (seed <= 0) ? static_cast<uint64_t>(std::time(nullptr)) : static_cast<uint64_t>(seed);
   rseed(static_cast<uint32_t>(s));
   if (std::fabs(supp) < 0x1p52) supp = std::ceil(supp);
   int minsupp;
-  if (supp >= static_cast<double>(INT_MAX)) minsupp = INT_MAX;
-  else if (supp >= static_cast<double>(INT_MIN)) minsupp = static_cast<int>(supp);
-  else minsupp = INT_MIN;  // below the range, or NaN
+  if (supp >= static_cast<double>(INT_MAX))
+    minsupp = INT_MAX;
+  else if (supp >= static_cast<double>(INT_MIN))
+    minsupp = static_cast<int>(supp);
+  else
+    minsupp = INT_MIN;  // below the range, or NaN
   PatSpec* psp = psp_create(zmin, zmax, minsupp, trains->max);
   if (!psp) return nullptr;
   int type = EstimateItemSets;
   switch (target & (TargetPermutations | TargetSequences)) {
-    case TargetSequences: type = EstimateSequences; break;
-    case TargetPermutations: type = EstimatePermutations; break;
-    default: break;
+    case TargetSequences:
+      type = EstimateSequences;
+      break;
+    case TargetPermutations:
+      type = EstimatePermutations;
+      break;
+    default:
+      break;
   }
   if (psp_tnsest(trains, psp, nsur, nsmpl, type, width, disp) != 0) {
     psp_delete(psp);

@@ -56,5 +56,4 @@ int psp_tnsest(const TrainSet* trains, PatSpec* psp, uint64_t nsur, uint64_t nsm
 // the number of transactions is the largest support. A transaction with
 // more items than the item base (duplicates kept) is left out. 0, or -1 when
 // memory is short (the cells added so far stay).
-int psp_tbgest(const TransactionBag* bag, PatSpec* psp, uint64_t nsur, uint64_t nsmpl,
-               double disp);
+int psp_tbgest(const TransactionBag* bag, PatSpec* psp, uint64_t nsur, uint64_t nsmpl, double disp);

@@ -15,8 +15,8 @@ namespace {
 constexpr int kTableSize = 171;
 constexpr double kTwoToMinus50 = 8.881784197001252e-16;  // "counts as whole"
 constexpr double kTwoToMinus52 = 2.220446049250313e-16;  // convergence
-constexpr double kTiny = 1.0947644252537633e-47;          // 2^-156
-constexpr double kInvTiny = 9.134385233318143e+46;        // 2^156
+constexpr double kTiny = 1.0947644252537633e-47;         // 2^-156
+constexpr double kInvTiny = 9.134385233318143e+46;       // 2^156
 constexpr int kMaxTerms = 1024;
 
 struct Tables {
@@ -136,9 +136,12 @@ double logGamma(double x) {
   const Tables& t = tables();
   int i = 0;
   switch (classify(x, i)) {
-    case Kind::Whole: return t.logfs[i];
-    case Kind::HalfWhole: return t.loghs[i];
-    case Kind::Other: break;
+    case Kind::Whole:
+      return t.logfs[i];
+    case Kind::HalfWhole:
+      return t.loghs[i];
+    case Kind::Other:
+      break;
   }
   return lanczos(x);
 }
@@ -148,9 +151,12 @@ double Gamma(double x) {
   const Tables& t = tables();
   int i = 0;
   switch (classify(x, i)) {
-    case Kind::Whole: return t.facts[i];
-    case Kind::HalfWhole: return t.halfs[i];
-    case Kind::Other: break;
+    case Kind::Whole:
+      return t.facts[i];
+    case Kind::HalfWhole:
+      return t.halfs[i];
+    case Kind::Other:
+      break;
   }
   return std::exp(lanczos(x));
 }

@@ -151,8 +151,8 @@ PatSpec* generate_threaded(const Job& job, MinerPtr m0, long n) {
     w.progfn = job.progfn;
     w.data = job.data;
     filled = j + 1;
-    if (!w.miner || !w.buffer || !w.rng || !w.reporter || attach_reporter(w.miner, w.reporter) != 0 ||
-        start_worker(&threads[j], &w) != 0) {
+    if (!w.miner || !w.buffer || !w.rng || !w.reporter ||
+        attach_reporter(w.miner, w.reporter) != 0 || start_worker(&threads[j], &w) != 0) {
       w.status = -1;  // no further worker is set up
       break;
     }
@@ -221,9 +221,9 @@ void vsp_range(TrainSet* source, double* tmin, double* tmax) {
 bool vsp_rangeok(double tmin, double tmax) { return std::isfinite(tmax - tmin); }
 
 PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int variant, int mode,
-                    double width, double supp, double tmin, double tmax, double dens,
-                    double blksz, long cnt, int method, int randtype, long seed, int cpus,
-                    RepFn progfn, void* data) {
+                    double width, double supp, double tmin, double tmax, double dens, double blksz,
+                    long cnt, int method, int randtype, long seed, int cpus, RepFn progfn,
+                    void* data) {
   if (!source || method < SurIdent || method > SurPermblk) return nullptr;
   vsp_range(source, &tmin, &tmax);
   if (method != SurIdent && !vsp_rangeok(tmin, tmax)) return nullptr;

@@ -41,21 +41,21 @@ struct PatSpec;
 using RepFn = void (*)(long n, void* data);
 
 struct Worker {
-  int id;                           // index of the worker, 0 .. n-1
-  Miner* miner;                     // the worker's mining engine
-  TrainSet* source;                 // prepared source trains (shared, read only)
-  TrainSet* buffer;                 // reusable surrogate set (owned)
-  SurrogateGenerator* gen;          // generator of the method
-  long count;                       // data sets this worker generates and mines
-  double tmin, tmax;                // event range passed to the generator
-  double param;                     // generator parameter (block size)
-  Rng* rng;                         // the worker's random generator (owned)
-  ItemSetReporter* reporter;        // reporter without output, with a spectrum (owned)
-  int status;                       // OR of the call results; negative: failure
-  std::atomic<int64_t>* counter;    // finished data sets of all workers
-  std::mutex* lock;                 // serializes the calls of progfn
-  RepFn progfn;                     // progress function, or none
-  void* data;                       // its data
+  int id;                         // index of the worker, 0 .. n-1
+  Miner* miner;                   // the worker's mining engine
+  TrainSet* source;               // prepared source trains (shared, read only)
+  TrainSet* buffer;               // reusable surrogate set (owned)
+  SurrogateGenerator* gen;        // generator of the method
+  long count;                     // data sets this worker generates and mines
+  double tmin, tmax;              // event range passed to the generator
+  double param;                   // generator parameter (block size)
+  Rng* rng;                       // the worker's random generator (owned)
+  ItemSetReporter* reporter;      // reporter without output, with a spectrum (owned)
+  int status;                     // OR of the call results; negative: failure
+  std::atomic<int64_t>* counter;  // finished data sets of all workers
+  std::mutex* lock;               // serializes the calls of progfn
+  RepFn progfn;                   // progress function, or none
+  void* data;                     // its data
 };
 
 // Generates `cnt` surrogate data sets of `source` with the generator
@@ -78,9 +78,9 @@ struct Worker {
 // not finite (vsp_rangeok); everything else made here is freed before it
 // returns.
 PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int variant, int mode,
-                    double width, double supp, double tmin, double tmax, double dens,
-                    double blksz, long cnt, int method, int randtype, long seed, int cpus,
-                    RepFn progfn, void* data);
+                    double width, double supp, double tmin, double tmax, double dens, double blksz,
+                    long cnt, int method, int randtype, long seed, int cpus, RepFn progfn,
+                    void* data);
 
 // The event range of a generation: an infinite bound is replaced by the
 // earliest event rounded down (tmin) or the latest rounded up (tmax) of

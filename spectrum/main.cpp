@@ -23,12 +23,12 @@
 namespace {
 
 // The program's objects live until the process ends; nothing is freed.
-ItemBase* ibase = nullptr;       // the items of the run
-TabRead* tread = nullptr;        // reader of the selection and the trains; null once read
-TrainSet* trnset = nullptr;      // the trains
-PatSpec* psp = nullptr;          // the spectrum, estimated or generated
-std::vector<int> border;         // the decision border, indexed by size
-long progress = 0;               // the last count the progress function printed
+ItemBase* ibase = nullptr;   // the items of the run
+TabRead* tread = nullptr;    // reader of the selection and the trains; null once read
+TrainSet* trnset = nullptr;  // the trains
+PatSpec* psp = nullptr;      // the spectrum, estimated or generated
+std::vector<int> border;     // the decision border, indexed by size
+long progress = 0;           // the last count the progress function printed
 
 // The progress function: data points at the last count printed (a long, 0
 // at first). Writes n to standard error in a field of ten, followed by ten
@@ -46,9 +46,12 @@ void repfn(long n, void* data) {
 // message argument with the type its format takes.
 [[noreturn]] void reject(const PspCliResult& r) {
   switch (r.code) {
-    case pspcli::ErrSurrogateCount: prg_error(r.code, r.larg);
-    case pspcli::ErrWindowWidth: prg_error(r.code, r.darg);
-    default: prg_error(r.code, r.arg);
+    case pspcli::ErrSurrogateCount:
+      prg_error(r.code, r.larg);
+    case pspcli::ErrWindowWidth:
+      prg_error(r.code, r.darg);
+    default:
+      prg_error(r.code, r.arg);
   }
 }
 
@@ -88,8 +91,8 @@ void make_spectrum(const PspOptions& opts) {
     if (opts.method != SurIdent && !vsp_rangeok(beg, end)) prg_error(pspcli::ErrRange, beg, end);
     std::fprintf(stderr, "generating pattern spectrum ... ");
     psp = vsp_genpsp(trnset, opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode, opts.width,
-                     opts.supp, opts.tmin, opts.tmax, opts.dens, opts.blksz, opts.cnt,
-                     opts.method, opts.density, opts.seed, opts.cpus, repfn, &progress);
+                     opts.supp, opts.tmin, opts.tmax, opts.dens, opts.blksz, opts.cnt, opts.method,
+                     opts.density, opts.seed, opts.cpus, repfn, &progress);
   }
   if (!psp) prg_error(pspcli::ErrNoMemory);
   std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);

@@ -86,9 +86,7 @@ double polar(double& cache, Uniform uniform) {
 
 RngDispFunc* const rng_tab[3] = {rng_rect, rng_triang, rng_normal};
 
-Rng* rng_create(uint32_t seed) {
-  return rng_createx(seed, DensityRect, 1.0);
-}
+Rng* rng_create(uint32_t seed) { return rng_createx(seed, DensityRect, 1.0); }
 
 Rng* rng_createx(uint32_t seed, int type, double width) {
   Rng* r = new (std::nothrow) Rng;
@@ -99,9 +97,7 @@ Rng* rng_createx(uint32_t seed, int type, double width) {
   return r;
 }
 
-void rng_delete(Rng* r) {
-  delete r;
-}
+void rng_delete(Rng* r) { delete r; }
 
 void rng_seed(Rng* r, uint32_t seed) {
   seed_state(*r, seed);
@@ -117,21 +113,13 @@ void rng_seedx(Rng* r, uint32_t x, uint32_t y, uint32_t z, uint32_t w, uint32_t 
   r->normal = kNone;
 }
 
-uint32_t rng_uint(Rng* r) {
-  return step(*r);
-}
+uint32_t rng_uint(Rng* r) { return step(*r); }
 
-double rng_dbl(Rng* r) {
-  return to_dbl(*r);
-}
+double rng_dbl(Rng* r) { return to_dbl(*r); }
 
-double rng_dblx(Rng* r) {
-  return to_dblx(*r);
-}
+double rng_dblx(Rng* r) { return to_dblx(*r); }
 
-int rng_bit(Rng* r) {
-  return static_cast<int>(step(*r) >> 31);
-}
+int rng_bit(Rng* r) { return static_cast<int>(step(*r) >> 31); }
 
 double rng_norm(Rng* r) {
   return polar(r->normal, [r] { return to_dbl(*r); });
@@ -155,26 +143,14 @@ double rng_normal(Rng* r) {
   return rng_norm(r) * r->width;
 }
 
-void rseed(uint32_t seed) {
-  seed_state(g_state, seed);
-}
+void rseed(uint32_t seed) { seed_state(g_state, seed); }
 
-uint32_t urand() {
-  return step(g_state);
-}
+uint32_t urand() { return step(g_state); }
 
-double drand() {
-  return to_dbl(g_state);
-}
+double drand() { return to_dbl(g_state); }
 
-double xrand() {
-  return to_dblx(g_state);
-}
+double xrand() { return to_dblx(g_state); }
 
-int brand() {
-  return static_cast<int>(step(g_state) >> 31);
-}
+int brand() { return static_cast<int>(step(g_state) >> 31); }
 
-double randn(double (*randfn)()) {
-  return polar(g_normal, randfn);
-}
+double randn(double (*randfn)()) { return polar(g_normal, randfn); }

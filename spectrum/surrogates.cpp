@@ -125,8 +125,8 @@ bool make_pool(const TrainSet* src, Pool& pool) {
 }
 
 struct CursorCache {
-  size_t n;       // number of slots the array has room for
-  double* at[];   // per slot: the next event of the train to overwrite
+  size_t n;      // number of slots the array has room for
+  double* at[];  // per slot: the next event of the train to overwrite
 };
 
 // The set's cursor array with room for n slots, kept for later calls;
@@ -214,8 +214,7 @@ TrainSet* tns_permute(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double
   return out;
 }
 
-TrainSet* tns_permblk(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double end,
-                      double blk) {
+TrainSet* tns_permblk(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double end, double blk) {
   Pool pool;
   if (!make_pool(src, pool)) return nullptr;
   TrainSet* out = dst ? dst : clone(src);

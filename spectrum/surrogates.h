@@ -43,8 +43,8 @@ enum SurMethod : int {
 // otherwise a new set the caller owns and frees with tns_delete(set, TnsKeepBase)),
 // or null when memory is short; a new set is then freed again, a given one
 // is left unchanged.
-using SurrogateGenerator = TrainSet*(TrainSet* src, Rng* rng, TrainSet* dst, double beg,
-                                     double end, double blk);
+using SurrogateGenerator = TrainSet*(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double end,
+                                     double blk);
 
 // The seven generators, indexed by SurMethod.
 extern SurrogateGenerator* const sur_tab[7];

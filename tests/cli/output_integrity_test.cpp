@@ -2,9 +2,8 @@
 // standard output is checked to its close, an output that is one of the
 // run's inputs is refused before anything is written, and a failed run
 // leaves an earlier output file as it was, with no temporary file behind.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,11 +92,11 @@ TEST(OutputIntegrity, FailedWritesToStandardOutputEndWithTheWriteError) {
   // Each run writes only to standard output, or fails there first; nothing
   // of it may end in status 0 or in a "done" for the failed output.
   const std::vector<std::vector<std::string>> cases = {
-      {kVsppsp, "-e0", "-s1", "-D", "t.txt", "psp.txt"},  // the decision border
-      {kVsppsp},                                          // usage text
-      {kVsppsp, "-!"},                                    // extra help
-      {kVelspar, "-s1", "t.txt", "-"},                    // the patterns
-      {kVelspar, "-s1", "-Z", "t.txt"},                   // statistics
+      {kVsppsp, "-e0", "-s1", "-D", "t.txt", "psp.txt"},         // the decision border
+      {kVsppsp},                                                 // usage text
+      {kVsppsp, "-!"},                                           // extra help
+      {kVelspar, "-s1", "t.txt", "-"},                           // the patterns
+      {kVelspar, "-s1", "-Z", "t.txt"},                          // statistics
       {kVelspar, "-s1", "-Ppsp.txt", "-Z", "t.txt", "pat.txt"},  // statistics after files
       {kVelspar},
       {kVelspar, "-!"},
@@ -105,10 +104,12 @@ TEST(OutputIntegrity, FailedWritesToStandardOutputEndWithTheWriteError) {
   for (Sink sink : {Sink::Full, Sink::ClosedPipe}) {
     for (const auto& args : cases) {
       const std::string dir = fixture_dir();
-      const std::string what = joined(args) + (sink == Sink::Full ? "> /dev/full" : "> closed pipe");
+      const std::string what =
+          joined(args) + (sink == Sink::Full ? "> /dev/full" : "> closed pipe");
       auto run = run_into(sink, args, dir);
       EXPECT_EQ(run.status, 4) << what << "\n" << run.err;
-      EXPECT_TRUE(ends_with(run.err, ": write error on file <stdout>\n")) << what << "\n" << run.err;
+      EXPECT_TRUE(ends_with(run.err, ": write error on file <stdout>\n")) << what << "\n"
+                                                                          << run.err;
       EXPECT_FALSE(stdout_line_done(run.err)) << what << "\n" << run.err;
       // The files of a failed run are not put in place.
       EXPECT_EQ(listing(dir), kFixtureFiles) << what;
@@ -119,9 +120,8 @@ TEST(OutputIntegrity, FailedWritesToStandardOutputEndWithTheWriteError) {
 TEST(OutputIntegrity, NoDoneForAPatternFileThatFailed) {
   auto run = run_program(kVelspar, {"-s1", "trains.txt", "/dev/full"});
   EXPECT_EQ(run.status, 4);
-  EXPECT_TRUE(ends_with(untimed(run.err),
-                        "writing /dev/full ... [2 pattern(s)]\n" + kVelspar +
-                            ": write error on file /dev/full\n"))
+  EXPECT_TRUE(ends_with(untimed(run.err), "writing /dev/full ... [2 pattern(s)]\n" + kVelspar +
+                                              ": write error on file /dev/full\n"))
       << run.err;
 }
 
@@ -138,7 +138,9 @@ TEST(OutputIntegrity, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
       {{kVelspar, "t.txt", "l.txt"}, 14, "l.txt would overwrite input file t.txt"},
       {{kVelspar, "l.txt", "h.txt"}, 14, "h.txt would overwrite input file l.txt"},
       {{kVelspar, "-Ph.txt", "t.txt"}, 14, "h.txt would overwrite input file t.txt"},
-      {{kVelspar, "-Rh.txt", "-l", "old.txt", "t.txt"}, 14, "t.txt would overwrite input file h.txt"},
+      {{kVelspar, "-Rh.txt", "-l", "old.txt", "t.txt"},
+       14,
+       "t.txt would overwrite input file h.txt"},
       {{kVelspar, "-Pl.txt", "t.txt", "pat.txt"}, 14, "l.txt would overwrite input file t.txt"},
       {{kVsppsp, "t.txt", "h.txt"}, 32, "h.txt would overwrite input file t.txt"},
       {{kVsppsp, "-R", "old.txt", "t.txt", "l.txt"}, 32, "l.txt would overwrite input file t.txt"},
@@ -159,9 +161,11 @@ TEST(OutputIntegrity, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
   // Standard input and output are the file as well: "- -" with both
   // redirected to it.
   const std::string dir = fixture_dir();
-  auto run = run_program("/bin/sh", {"-c", "exec \"$@\" - - <t.txt >>t.txt", "sh", kVelspar}, "", dir);
+  auto run =
+      run_program("/bin/sh", {"-c", "exec \"$@\" - - <t.txt >>t.txt", "sh", kVelspar}, "", dir);
   EXPECT_EQ(run.status, 14) << run.err;
-  EXPECT_TRUE(ends_with(run.err, same + "<stdout> would overwrite input file <stdin>\n")) << run.err;
+  EXPECT_TRUE(ends_with(run.err, same + "<stdout> would overwrite input file <stdin>\n"))
+      << run.err;
   EXPECT_EQ(read_file(dir + "/t.txt"), read_file(kTrains));
 }
 
@@ -173,12 +177,21 @@ TEST(OutputIntegrity, AFailedRunLeavesTheEarlierFileAndNoTemporaryFile) {
     int status;
   };
   const std::vector<Case> cases = {
-      {{kVelspar, "-s1", "-P/dev/full", "t.txt", "old.txt"}, true, Sink::Full, 4},  // the spectrum fails
-      {{kVelspar, "-s1", "-Z", "t.txt", "old.txt"}, false, Sink::Full, 4},          // the statistics fail
+      {{kVelspar, "-s1", "-P/dev/full", "t.txt", "old.txt"},
+       true,
+       Sink::Full,
+       4},                                                                  // the spectrum fails
+      {{kVelspar, "-s1", "-Z", "t.txt", "old.txt"}, false, Sink::Full, 4},  // the statistics fail
       {{kVelspar, "-s1", "-Pold.txt", "-Z", "t.txt"}, false, Sink::Full, 4},
       {{kVelspar, "-s1", "-Z", "t.txt", "old.txt"}, false, Sink::ClosedPipeSignal, 128 + SIGPIPE},
-      {{kVsppsp, "-e0", "-s1", "-D", "t.txt", "old.txt"}, false, Sink::Full, 4},    // the border fails
-      {{kVsppsp, "-e0", "-s1", "-D", "t.txt", "old.txt"}, false, Sink::ClosedPipeSignal, 128 + SIGPIPE},
+      {{kVsppsp, "-e0", "-s1", "-D", "t.txt", "old.txt"},
+       false,
+       Sink::Full,
+       4},  // the border fails
+      {{kVsppsp, "-e0", "-s1", "-D", "t.txt", "old.txt"},
+       false,
+       Sink::ClosedPipeSignal,
+       128 + SIGPIPE},
   };
   for (const Case& c : cases) {
     const std::string dir = fixture_dir();

@@ -47,22 +47,38 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     pollfd fds[3];
     int n = 0;
     int idx_in = -1, idx_out = -1, idx_err = -1;
-    if (in[1] >= 0) { idx_in = n; fds[n++] = {in[1], POLLOUT, 0}; }
-    if (out[0] >= 0) { idx_out = n; fds[n++] = {out[0], POLLIN, 0}; }
-    if (err[0] >= 0) { idx_err = n; fds[n++] = {err[0], POLLIN, 0}; }
+    if (in[1] >= 0) {
+      idx_in = n;
+      fds[n++] = {in[1], POLLOUT, 0};
+    }
+    if (out[0] >= 0) {
+      idx_out = n;
+      fds[n++] = {out[0], POLLIN, 0};
+    }
+    if (err[0] >= 0) {
+      idx_err = n;
+      fds[n++] = {err[0], POLLIN, 0};
+    }
     if (poll(fds, n, -1) < 0) break;
     if (idx_in >= 0 && fds[idx_in].revents) {
       ssize_t k = write(in[1], input.data() + written, input.size() - written);
       if (k > 0) written += size_t(k);
-      if (k < 0 || written >= input.size()) { close(in[1]); in[1] = -1; }
+      if (k < 0 || written >= input.size()) {
+        close(in[1]);
+        in[1] = -1;
+      }
     }
     char buf[65536];
-    for (auto [idx, fd, dst] : {std::tuple{idx_out, &out[0], &run.out},
-                                std::tuple{idx_err, &err[0], &run.err}}) {
+    for (auto [idx, fd, dst] :
+         {std::tuple{idx_out, &out[0], &run.out}, std::tuple{idx_err, &err[0], &run.err}}) {
       if (idx < 0 || !fds[idx].revents) continue;
       ssize_t k = read(*fd, buf, sizeof buf);
-      if (k > 0) dst->append(buf, size_t(k));
-      else { close(*fd); *fd = -1; }
+      if (k > 0)
+        dst->append(buf, size_t(k));
+      else {
+        close(*fd);
+        *fd = -1;
+      }
     }
   }
   if (in[1] >= 0) close(in[1]);

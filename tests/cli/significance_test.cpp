@@ -37,8 +37,8 @@ TEST(Significance, TheBorderKeepsExactlyThePatternsAboveIt) {
   // Twelve units, four of which fire together ten times in 30 s.
   const std::string data = "vsppsp_assembly.txt";
   for (const char* target : {"-tc", "-ts"}) {
-    auto psp = run_program(VSPPSP_BIN, {target, "-gd", "-c100", "-S3", "-Z4", "-D", data,
-                                        scratch_dir() + "/psp.txt"});
+    auto psp = run_program(
+        VSPPSP_BIN, {target, "-gd", "-c100", "-S3", "-Z4", "-D", data, scratch_dir() + "/psp.txt"});
     ASSERT_EQ(psp.status, 0) << psp.err;
     ASSERT_EQ(psp.out.back(), '\n');
     const std::string line = psp.out.substr(0, psp.out.size() - 1);

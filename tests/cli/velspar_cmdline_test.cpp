@@ -10,10 +10,12 @@
 namespace {
 
 const std::string kBin = VELSPAR_BIN;
-const std::string kHead = kBin + " - find patterns of coincident events in parallel trains\n"
-                                 "version 2.33 (2016.11.21)";
+const std::string kHead = kBin +
+                          " - find patterns of coincident events in parallel trains\n"
+                          "version 2.33 (2016.11.21)";
 
-const char* const kUsageOptions = R"txt(-T#      target pattern type                      (default: i)
+const char* const kUsageOptions =
+    R"txt(-T#      target pattern type                      (default: i)
          (i: item sets, p: partial permutations (without repetition),
           s: general sequences (with & without repetition))
 -t#      target pattern subtype                   (default: c)
@@ -69,9 +71,11 @@ TEST(VelsparCmdline, NoArgumentPrintsUsage) {
   auto run = run_program(kBin, {});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "usage: " + kBin + " [options] infile [outfile]\n"
-                     "find patterns of coincident events in parallel trains\n"
-                     "version 2.33 (2016.11.21)\n" + kUsageOptions);
+  EXPECT_EQ(run.out, "usage: " + kBin +
+                         " [options] infile [outfile]\n"
+                         "find patterns of coincident events in parallel trains\n"
+                         "version 2.33 (2016.11.21)\n" +
+                         kUsageOptions);
 }
 
 TEST(VelsparCmdline, ExtraHelp) {
@@ -100,8 +104,8 @@ const Rejected kRejected[] = {
     {{"-q"}, "unknown option -q", 6},
     {{"-Z", "-s3", "-."}, "unknown option -.", 6},
     {{"-q", "a", "b", "c"}, "unknown option -q", 6},
-    {{"-wnan", "in"}, "unknown option -a", 6},   // nan is not a number
-    {{"-winf", "in"}, "unknown option -i", 6},   // nor is inf
+    {{"-wnan", "in"}, "unknown option -a", 6},  // nan is not a number
+    {{"-winf", "in"}, "unknown option -i", 6},  // nor is inf
     {{"a", "b", "c"}, "wrong number of arguments", 8},
     {{"a", "b", "c", "-q"}, "wrong number of arguments", 8},
     {{"-", "-", "-"}, "wrong number of arguments", 8},

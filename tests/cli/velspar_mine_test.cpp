@@ -57,7 +57,8 @@ TEST(VelsparMine, ThreeIdenticalTrains) {
         if (*prune) args.insert(args.begin(), prune);
         ProgramRun r = run_program(kBin, args);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(pattern_set(r.out), c.lines) << v[0] << " " << v[1] << " " << c.target << " " << prune;
+        EXPECT_EQ(pattern_set(r.out), c.lines)
+            << v[0] << " " << v[1] << " " << c.target << " " << prune;
       }
     }
   }
@@ -67,14 +68,20 @@ TEST(VelsparMine, ThreeIdenticalTrains) {
 // writing the patterns, writing the spectrum.
 TEST(VelsparMine, StandardErrorLinesInOrder) {
   std::string dir = scratch_dir();
-  ProgramRun r = run_program(kBin, {"-m1", "-w0", "-P" + dir + "/psp.txt", "mine_identical.txt", dir + "/out.txt"});
+  ProgramRun r = run_program(
+      kBin, {"-m1", "-w0", "-P" + dir + "/psp.txt", "mine_identical.txt", dir + "/out.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(untimed(r.err), kBin + " - find patterns of coincident events in parallel trains\n"
-                                      "version 2.33 (2016.11.21)\n"
-                                      "reading mine_identical.txt ... [3 train(s), 15 event(s)] done [0.00s].\n"
-                                      "sorting events in trains ... [3 train(s), 15 event(s)] done [0.00s].\n"
-                                      "writing " + dir + "/out.txt ... [1 pattern(s)] done [0.00s].\n"
-                                      "writing " + dir + "/psp.txt ... [1 signature(s)] done [0.00s].\n");
+  EXPECT_EQ(untimed(r.err),
+            kBin +
+                " - find patterns of coincident events in parallel trains\n"
+                "version 2.33 (2016.11.21)\n"
+                "reading mine_identical.txt ... [3 train(s), 15 event(s)] done [0.00s].\n"
+                "sorting events in trains ... [3 train(s), 15 event(s)] done [0.00s].\n"
+                "writing " +
+                dir +
+                "/out.txt ... [1 pattern(s)] done [0.00s].\n"
+                "writing " +
+                dir + "/psp.txt ... [1 signature(s)] done [0.00s].\n");
   EXPECT_EQ(pattern_set(read_file(dir + "/out.txt")), (std::vector<std::string>{"a b c (5)"}));
   EXPECT_EQ(read_file(dir + "/psp.txt"), "3 5 1\n");
   EXPECT_EQ(r.out, "");
@@ -85,12 +92,14 @@ TEST(VelsparMine, StandardErrorLinesInOrder) {
 TEST(VelsparMine, SelectionLineAndSelectedItems) {
   ProgramRun r = run_program(kBin, {"-R", "mine_sel.txt", "-w0", "mine_identical.txt", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(untimed(r.err), kBin + " - find patterns of coincident events in parallel trains\n"
-                                      "version 2.33 (2016.11.21)\n"
-                                      "reading mine_sel.txt ... [2 item(s)] done [0.00s].\n"
-                                      "reading mine_identical.txt ... [2 train(s), 10 event(s)] done [0.00s].\n"
-                                      "sorting events in trains ... [2 train(s), 10 event(s)] done [0.00s].\n"
-                                      "writing <stdout> ... [1 pattern(s)] done [0.00s].\n");
+  EXPECT_EQ(untimed(r.err),
+            kBin +
+                " - find patterns of coincident events in parallel trains\n"
+                "version 2.33 (2016.11.21)\n"
+                "reading mine_sel.txt ... [2 item(s)] done [0.00s].\n"
+                "reading mine_identical.txt ... [2 train(s), 10 event(s)] done [0.00s].\n"
+                "sorting events in trains ... [2 train(s), 10 event(s)] done [0.00s].\n"
+                "writing <stdout> ... [1 pattern(s)] done [0.00s].\n");
   EXPECT_EQ(pattern_set(r.out), (std::vector<std::string>{"a b (5)"}));
 }
 
@@ -105,13 +114,15 @@ TEST(VelsparMine, WithoutOutputFilePatternsAreOnlyCounted) {
 // ab 4, ac 3, bc 3, ad bd cd 2; abc 3, the other triples 2; abcd 2.
 TEST(VelsparMine, StatisticsAndSpectrumOfASmallFile) {
   std::string dir = scratch_dir();
-  ProgramRun r = run_program(kBin, {"-ts", "-m1", "-w0", "-Z", "-P" + dir + "/psp.txt", "mine_steps.txt", "-"});
+  ProgramRun r = run_program(
+      kBin, {"-ts", "-m1", "-w0", "-Z", "-P" + dir + "/psp.txt", "mine_steps.txt", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto l = split_lines(r.out);
   ASSERT_EQ(l.size(), 15u + 6u) << r.out;
   // The pattern lines come first, the statistics after all of them.
   std::vector<std::string> stats(l.end() - 6, l.end());
-  EXPECT_EQ(stats, (std::vector<std::string>{"all: 15", "  0: 0", "  1: 4", "  2: 6", "  3: 4", "  4: 1"}));
+  EXPECT_EQ(stats, (std::vector<std::string>{"all: 15", "  0: 0", "  1: 4", "  2: 6", "  3: 4",
+                                             "  4: 1"}));
   for (size_t i = 0; i < 15; ++i) EXPECT_NE(l[i].find(" ("), std::string::npos) << l[i];
   EXPECT_EQ(read_file(dir + "/psp.txt"),
             "1 2 1\n1 3 1\n1 4 1\n1 5 1\n2 2 3\n2 3 2\n2 4 1\n3 2 3\n3 3 1\n4 2 1\n");
@@ -122,7 +133,8 @@ TEST(VelsparMine, StatisticsAndSpectrumOfASmallFile) {
 TEST(VelsparMine, NegativeSupport) {
   ProgramRun r = run_program(kBin, {"-s-3", "-ts", "-w0", "mine_steps.txt", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(pattern_set(r.out), (std::vector<std::string>{"a b (4)", "a b c (3)", "a c (3)", "b c (3)"}));
+  EXPECT_EQ(pattern_set(r.out),
+            (std::vector<std::string>{"a b (4)", "a b c (3)", "a c (3)", "b c (3)"}));
 }
 
 TEST(VelsparMine, StatisticsWithoutPatterns) {
@@ -140,10 +152,13 @@ TEST(VelsparMine, SupportBorder) {
   };
   const Case cases[] = {
       {{"-m2", "-F2:3"},
-       {"a b (4)", "a b c (3)", "a b c d (2)", "a c (3)", "a d (2)", "b c (3)", "b d (2)", "c d (2)"}},
+       {"a b (4)", "a b c (3)", "a b c d (2)", "a c (3)", "a d (2)", "b c (3)", "b d (2)",
+        "c d (2)"}},
       {{"-m3", "-F2:3"}, {"a b c (3)", "a b d (2)", "a c d (2)", "b c d (2)"}},
-      {{"-m2", "-F-4"}, {"a b (4)", "a b c (3)", "a b c d (2)", "a b d (2)", "a c d (2)", "b c d (2)"}},
-      {{"-m2", "-F2:9:2"}, {"a b (4)", "a b c d (2)", "a c (3)", "a d (2)", "b c (3)", "b d (2)", "c d (2)"}},
+      {{"-m2", "-F-4"},
+       {"a b (4)", "a b c (3)", "a b c d (2)", "a b d (2)", "a c d (2)", "b c d (2)"}},
+      {{"-m2", "-F2:9:2"},
+       {"a b (4)", "a b c d (2)", "a c (3)", "a d (2)", "b c (3)", "b d (2)", "c d (2)"}},
   };
   for (const auto& c : cases) {
     for (const auto& v : kVariants) {
@@ -153,7 +168,8 @@ TEST(VelsparMine, SupportBorder) {
       args.push_back("-");
       ProgramRun r = run_program(kBin, args);
       EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(pattern_set(r.out), c.lines) << c.opts[0] << " " << c.opts[1] << " " << v[0] << v[1];
+      EXPECT_EQ(pattern_set(r.out), c.lines)
+          << c.opts[0] << " " << c.opts[1] << " " << v[0] << v[1];
     }
   }
 }
@@ -178,7 +194,8 @@ TEST(VelsparMine, ClosedAndMaximalWithSizeLimits) {
       args.push_back("-");
       ProgramRun r = run_program(kBin, args);
       EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(pattern_set(r.out), c.lines) << c.opts[0] << " " << c.opts[1] << " " << v[0] << v[1];
+      EXPECT_EQ(pattern_set(r.out), c.lines)
+          << c.opts[0] << " " << c.opts[1] << " " << v[0] << v[1];
     }
   }
 }
@@ -212,9 +229,11 @@ TEST(VelsparMine, AllVariantsAgreeOnTheExample) {
 TEST(VelsparMine, EventsOneWidthApartCountInEveryVariant) {
   for (const auto& v : kVariants) {
     for (const char* target : {"-ts", "-tc", "-tm"}) {
-      ProgramRun r = run_program(kBin, with({target, "-s1", "-w1", "mine_window_edge.txt", "-"}, v[0], v[1]));
+      ProgramRun r =
+          run_program(kBin, with({target, "-s1", "-w1", "mine_window_edge.txt", "-"}, v[0], v[1]));
       ASSERT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(pattern_set(r.out), (std::vector<std::string>{"a b (1)"})) << v[0] << v[1] << " " << target;
+      EXPECT_EQ(pattern_set(r.out), (std::vector<std::string>{"a b (1)"}))
+          << v[0] << v[1] << " " << target;
     }
   }
 }
@@ -241,11 +260,13 @@ TEST(VelsparMine, ReadmeCommandPrintsPatterns) {
 TEST(VelsparMine, FilesThatCannotBeWritten) {
   ProgramRun out = run_program(kBin, {"mine_identical.txt", "/nonexistent/dir/out.txt"});
   EXPECT_EQ(out.status, 2);
-  EXPECT_NE(out.err.find("\n" + kBin + ": cannot open file /nonexistent/dir/out.txt\n"), std::string::npos)
+  EXPECT_NE(out.err.find("\n" + kBin + ": cannot open file /nonexistent/dir/out.txt\n"),
+            std::string::npos)
       << out.err;
   ProgramRun psp = run_program(kBin, {"-P/nonexistent/dir/psp.txt", "mine_identical.txt"});
   EXPECT_EQ(psp.status, 2);
-  EXPECT_NE(psp.err.find("\n" + kBin + ": cannot open file /nonexistent/dir/psp.txt\n"), std::string::npos)
+  EXPECT_NE(psp.err.find("\n" + kBin + ": cannot open file /nonexistent/dir/psp.txt\n"),
+            std::string::npos)
       << psp.err;
 }
 
@@ -259,7 +280,8 @@ TEST(VelsparMine, WriteErrorsAreReported) {
 }
 
 TEST(VelsparMine, HeaderSeparatorAndInformationFormat) {
-  ProgramRun r = run_program(kBin, {"-tc", "-w0", "-h>", "-k,", "-v [%i:%a]", "mine_identical.txt", "-"});
+  ProgramRun r =
+      run_program(kBin, {"-tc", "-w0", "-h>", "-k,", "-v [%i:%a]", "mine_identical.txt", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   // Header, the three names in the order of the search, the information.
   auto l = split_lines(r.out);

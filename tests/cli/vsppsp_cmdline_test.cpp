@@ -11,10 +11,12 @@
 namespace {
 
 const std::string kBin = VSPPSP_BIN;
-const std::string kHead = kBin + " - generate or estimate a pattern spectrum (Velspar)\n"
-                                 "version 1.8 (2016.11.21)";
+const std::string kHead = kBin +
+                          " - generate or estimate a pattern spectrum (Velspar)\n"
+                          "version 1.8 (2016.11.21)";
 
-const char* const kUsageOptions = R"txt(-T#      target pattern type                      (default: i)
+const char* const kUsageOptions =
+    R"txt(-T#      target pattern type                      (default: i)
          (i: item sets, p: partial permutations (without repetition),
           s: general sequences (with & without repetition))
 -t#      target pattern subtype                   (default: s)
@@ -81,16 +83,18 @@ TEST(VsppspCmdline, NoArgumentPrintsUsage) {
   auto run = run_program(kBin, {});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "usage: " + kBin + " [options] infile outfile\n"
-                     "generate or estimate a pattern spectrum (Velspar)\n"
-                     "version 1.8 (2016.11.21)\n" + kUsageOptions);
+  EXPECT_EQ(run.out, "usage: " + kBin +
+                         " [options] infile outfile\n"
+                         "generate or estimate a pattern spectrum (Velspar)\n"
+                         "version 1.8 (2016.11.21)\n" +
+                         kUsageOptions);
 }
 
 TEST(VsppspCmdline, ExtraHelp) {
   // -! ends the run where the scan reaches it: before any check, and before
   // a third file argument or an unknown option that follows it.
   const std::vector<std::vector<std::string>> lines = {
-      {"-!"}, {"-c0", "-w0", "-!"}, {"-gx", "-Tq", "-!"}, {"a", "b", "-!", "c"},
+      {"-!"},   {"-c0", "-w0", "-!"}, {"-gx", "-Tq", "-!"}, {"a", "b", "-!", "c"},
       {"-D!q"}, {"-!", "-q"}};
   for (const auto& args : lines) {
     auto run = run_program(kBin, args);
@@ -141,7 +145,9 @@ const Rejected kRejected[] = {
     {{"-c0", "in", "out"}, "invalid number of surrogates 0", 14},
     {{"-c0", "-gi", "in", "out"}, "invalid number of surrogates 0", 14},
     {{"-c-7", "-Tq", "in", "out"}, "invalid number of surrogates -7", 14},
-    {{"-c-9223372036854775809", "in", "out"}, "invalid number of surrogates -9223372036854775808", 14},
+    {{"-c-9223372036854775809", "in", "out"},
+     "invalid number of surrogates -9223372036854775808",
+     14},
     {{"-Tq", "-tz", "in", "out"}, "invalid target type 'q'", 9},
     {{"-tz", "-Ax", "in", "out"}, "invalid target type 'z'", 9},
     {{"-Tt", "in", "out"}, "invalid target type 't'", 9},
@@ -151,7 +157,9 @@ const Rejected kRejected[] = {
     {{"-Tp", "-Ai", "in", "out"}, "invalid velspar variant 'i'", 13},
     {{"-gx", "-dx", "in", "out"}, "invalid surrogate data generation method 'x'", 27},
     {{"-gE", "in", "out"}, "invalid surrogate data generation method 'E'", 27},
-    {{"-g", "in", "out"}, std::string("invalid surrogate data generation method '") + '\0' + "'", 27},
+    {{"-g", "in", "out"},
+     std::string("invalid surrogate data generation method '") + '\0' + "'",
+     27},
     {{"-dx", "in", "out"}, "invalid random function type 'x'", 28},
     {{"-d", "in", "out"}, std::string("invalid random function type '") + '\0' + "'", 28},
     {{"-gi", "-dU", "in", "out"}, "invalid random function type 'U'", 28},

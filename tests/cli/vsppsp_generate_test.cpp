@@ -13,8 +13,9 @@
 namespace {
 
 const std::string kBin = VSPPSP_BIN;
-const std::string kHead = kBin + " - generate or estimate a pattern spectrum (Velspar)\n"
-                                 "version 1.8 (2016.11.21)\n";
+const std::string kHead = kBin +
+                          " - generate or estimate a pattern spectrum (Velspar)\n"
+                          "version 1.8 (2016.11.21)\n";
 const std::string kBack(10, '\b');
 
 // The lines of a generation to standard output, with what the progress
@@ -99,8 +100,15 @@ std::vector<Cell> cells_of(const std::string& out) {
 TEST(VsppspGenerate, EveryMethodWritesMeanCountsFixedBySeedAndWorkers) {
   const std::string in = "vsppsp_assembly.txt";
   const std::vector<std::vector<std::string>> runs = {
-      {"-gr"}, {"-gd"}, {"-gs"}, {"-gk"}, {"-gp"}, {"-gb"},
-      {"-gd", "-Tp", "-tc"}, {"-gb", "-Ts"}, {"-gk", "-Ts", "-tm", "-Ab"},
+      {"-gr"},
+      {"-gd"},
+      {"-gs"},
+      {"-gk"},
+      {"-gp"},
+      {"-gb"},
+      {"-gd", "-Tp", "-tc"},
+      {"-gb", "-Ts"},
+      {"-gk", "-Ts", "-tm", "-Ab"},
   };
   for (const auto& opts : runs)
     for (const char* cpus : {"-Z1", "-Z3"}) {

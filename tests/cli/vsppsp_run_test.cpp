@@ -2,7 +2,6 @@
 // mean counts, the progress lines, the decision border, and the errors of
 // the road with their statuses.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
@@ -13,8 +12,9 @@
 namespace {
 
 const std::string kBin = VSPPSP_BIN;
-const std::string kHead = kBin + " - generate or estimate a pattern spectrum (Velspar)\n"
-                                 "version 1.8 (2016.11.21)\n";
+const std::string kHead = kBin +
+                          " - generate or estimate a pattern spectrum (Velspar)\n"
+                          "version 1.8 (2016.11.21)\n";
 
 std::string lines_of_run(const std::string& in, const std::string& out, int sigs) {
   std::string s = "[";
@@ -107,9 +107,8 @@ TEST(VsppspRun, ItemSelection) {
   auto run = run_program(kBin, {"-R", "vsppsp_sel.txt", "-e0", "-s1", "trains.txt", "-"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(untimed(run.err).rfind(kHead +
-                                       "reading vsppsp_sel.txt ... [2 item(s)] done [0.00s].\n"
-                                       "reading trains.txt ... [2 train(s), 6 event(s)]",
+  EXPECT_EQ(untimed(run.err).rfind(kHead + "reading vsppsp_sel.txt ... [2 item(s)] done [0.00s].\n"
+                                           "reading trains.txt ... [2 train(s), 6 event(s)]",
                                    0),
             0u);
 }
@@ -124,7 +123,8 @@ TEST(VsppspRun, FailuresOfTheRoad) {
   const std::string dir = scratch_dir();
   const Failed cases[] = {
       {{"nosuch.txt", dir + "/a"}, "\n" + kBin + ": cannot open file nosuch.txt\n", 2},
-      {{"-Rnosuch.txt", "trains.txt", dir + "/a"}, "\n" + kBin + ": cannot open file nosuch.txt\n",
+      {{"-Rnosuch.txt", "trains.txt", dir + "/a"},
+       "\n" + kBin + ": cannot open file nosuch.txt\n",
        2},
       {{"vsppsp_empty.txt", dir + "/a"},
        "reading vsppsp_empty.txt ... [0 train(s), 0 event(s)] done [0.00s].\n" + kBin +
@@ -134,12 +134,12 @@ TEST(VsppspRun, FailuresOfTheRoad) {
        "reading vsppsp_bad.txt ... \n" + kBin +
            ": vsppsp_bad.txt:2(2): (floating point) number expected\n",
        20},
-      {{"trains.txt", dir + "/no/such/dir"}, "\n" + kBin + ": cannot open file " + dir +
-                                                 "/no/such/dir\n",
+      {{"trains.txt", dir + "/no/such/dir"},
+       "\n" + kBin + ": cannot open file " + dir + "/no/such/dir\n",
        2},
       // A failure to flush the file at its end is a write error, not success.
-      {{"trains.txt", "/dev/full"}, "writing /dev/full ... \n" + kBin +
-                                        ": write error on file /dev/full\n",
+      {{"trains.txt", "/dev/full"},
+       "writing /dev/full ... \n" + kBin + ": write error on file /dev/full\n",
        4},
   };
   for (const auto& c : cases) {

@@ -55,8 +55,11 @@ const Case kCases[] = {
     {"gap allowed", {{a, c}, {a, b, c}}, {3, 1}, 0, {2, 1}},
     {"once", {{a}, {a, b, a, b}}, {10, 1}, 0, {9, 1}},
     {"per occurrence", {{a}, {a, b, a, b}}, {10, 1}, TbgWgtPerOccurrence, {8, 1}},
-    {"per occurrence consecutive", {{a, b}, {a, b, a, b}, {b, a, b, c}}, {10, 1, 2},
-     TbgWgtPerOccurrence | TbgWgtConsecutive, {6, 1, 2}},
+    {"per occurrence consecutive",
+     {{a, b}, {a, b, a, b}, {b, a, b, c}},
+     {10, 1, 2},
+     TbgWgtPerOccurrence | TbgWgtConsecutive,
+     {6, 1, 2}},
     {"not larger", {{a, b}, {a, b}, {a}}, {3, 2, 1}, 0, {3, 2, 1}},
     {"empty, nothing nests", {{}, {a}, {b}}, {4, 3, 3}, 0, {-2, 3, 3}},  // 2 * 4 - 10
     {"empty, nested", {{}, {a}, {a, b}}, {4, 5, 2}, 0, {-1, 3, 2}},

@@ -51,7 +51,8 @@ struct Block {
   std::vector<double> mem = std::vector<double>(256, -1.0);
   void* cursor = mem.data();
   size_t used() const {
-    return static_cast<size_t>(static_cast<char*>(cursor) - reinterpret_cast<const char*>(mem.data()));
+    return static_cast<size_t>(static_cast<char*>(cursor) -
+                               reinterpret_cast<const char*>(mem.data()));
   }
 };
 

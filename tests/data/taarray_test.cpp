@@ -57,9 +57,18 @@ TEST(TransactionArray, TableSizes) {
     int n;
     size_t size;
   } cases[] = {
-      {0, 19},           {10, 19},          {12, 19},          {13, 19},
-      {14, 31},          {20, 31},          {-5, 19},          {1431655763, 2147482951},
-      {0x55555554, 2147482951}, {INT_MAX, 2147482951}, {715827813, 1073741719}, {715827814, 2147482951},
+      {0, 19},
+      {10, 19},
+      {12, 19},
+      {13, 19},
+      {14, 31},
+      {20, 31},
+      {-5, 19},
+      {1431655763, 2147482951},
+      {0x55555554, 2147482951},
+      {INT_MAX, 2147482951},
+      {715827813, 1073741719},
+      {715827814, 2147482951},
   };
   for (const Case& c : cases) EXPECT_EQ(taa_tabsize(c.n), c.size) << c.n;
 }
@@ -71,7 +80,7 @@ TEST(TransactionArray, CollateAndUndo) {
     std::vector<int> wgts, collated;
   } cases[] = {
       {{{1, 2, k}, {1, 2, k}, {1, 3, k}}, {1, 2, 4}, {3, -2, 4}},
-      {{{1, 2}, {1, 2}}, {1, 1}, {1, 1}},  // the end marker comes first, not k
+      {{{1, 2}, {1, 2}}, {1, 1}, {1, 1}},           // the end marker comes first, not k
       {{{1, 2, k, 9}, {1, 2, 6}}, {1, 1}, {1, 1}},  // k in c alone is not enough
       {{{1, 2, k}, {1, 2, k, 9}, {1, 2, k, 3}}, {1, 1, 1}, {3, -1, -1}},
       {{{P(3), 1, k}, {P(3), 1, k}, {P(5), 1, k}, {1, 1, k}}, {1, 1, 1, 1}, {2, -1, 1, 1}},
@@ -100,7 +109,7 @@ TEST(TransactionArray, Reduce) {
       // 2 hashes to slot 2, 1 3 to 16777622 mod 19 = 14.
       {{{3, 1}, {1, 3}, {2}}, {1, 1, 1}, 4, {0, 1, 2, 3}, {{2, E}, {1, 3, E}}, {1, 2}},
       {{{3}, {1, 3}}, {1, 1}, 4, {0, 1, 2, -1}, {{1, E}}, {1}},
-      {{{7, 1}}, {1}, 4, {0, 1, 2, 3}, {}, {}},  // cut off at its first entry
+      {{{7, 1}}, {1}, 4, {0, 1, 2, 3}, {}, {}},                    // cut off at its first entry
       {{{1, 7, 2}, {1}}, {2, 3}, 4, {0, 1, 2, 3}, {{1, E}}, {5}},  // reading stops at k
       {{}, {}, 4, {0}, {}, {}},
       // map[0] masks the packed items; a mask that keeps none drops the entry.

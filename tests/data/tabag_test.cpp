@@ -83,7 +83,7 @@ TEST(BagFilter, MarksMinimumAndWeights) {
     Ids filtered, trimmed;
   };
   const Case cases[] = {
-      {{a, b}, {1, 0, 1, 1, 1}, 2, {}, {}},                     // b goes, a alone is too short
+      {{a, b}, {1, 0, 1, 1, 1}, 2, {}, {}},  // b goes, a alone is too short
       {{a, b}, {1, 0, 1, 1, 1}, 1, {a}, {a}},
       {{a, b, c, d, e}, {0, 1, 0, 1, 0}, 0, {b, d}, {b, c, d}},  // trim keeps the inner c
       {{a, b, c, d, e}, {0, 0, 0, 0, 0}, 0, {}, {}},
@@ -248,13 +248,10 @@ TEST(BagTable, SameSlotsAndResetNumbering) {
     int result;
   };
   const Case cases[] = {
-      {{{a, b}, {a, c}}, -1},
-      {{{a, b}, {b, a}}, 0},
-      {{{a, b}, {a}}, 0},         // stops at the size
-      {{{a}, {a, b}, {a}}, 0},
-      {{{a, b}}, 0},              // a single transaction
-      {{{}, {}}, -1},
-      {{{a, b}, {c, d}, {a, d}}, -1},
+      {{{a, b}, {a, c}}, -1},  {{{a, b}, {b, a}}, 0},
+      {{{a, b}, {a}}, 0},                      // stops at the size
+      {{{a}, {a, b}, {a}}, 0}, {{{a, b}}, 0},  // a single transaction
+      {{{}, {}}, -1},          {{{a, b}, {c, d}, {a, d}}, -1},
   };
   for (const Case& k : cases) {
     Bag bag(4);

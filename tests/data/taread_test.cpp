@@ -255,8 +255,7 @@ TEST(TransactionRead, UnselectedNamesAreSkipped) {
   Input sel("a\n");
   ASSERT_EQ(ib_readsel(b, sel.trd), 1);
   Input in("b a c a\nd\n");
-  EXPECT_EQ(read_all(b, in.trd, TrmDupError),
-            (Lines{"-18 t.txt:1(4): duplicate item 'a'"}));
+  EXPECT_EQ(read_all(b, in.trd, TrmDupError), (Lines{"-18 t.txt:1(4): duplicate item 'a'"}));
   Input again("b a c\nd\n");
   EXPECT_EQ(read_all(b, again.trd, 0), (Lines{"a|1", "|1", "end"}));
   EXPECT_EQ(b.count(), 1);

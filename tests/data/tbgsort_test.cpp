@@ -34,8 +34,7 @@ TEST(BagSort, PackedEntriesWithAndWithoutEquality) {
     Bag bag(items);
     bag.add({packed(5), 1}).add({1}).add({packed(3), 1}).add({packed(5), 0});
     tbg_sort(bag, 1, 0);  // bit sets are keys, below every item
-    EXPECT_EQ(bag.all(),
-              (std::vector<Ids>{{packed(3), 1}, {packed(5), 0}, {packed(5), 1}, {1}}))
+    EXPECT_EQ(bag.all(), (std::vector<Ids>{{packed(3), 1}, {packed(5), 0}, {packed(5), 1}, {1}}))
         << items;
     tbg_sort(bag, 1, TbgSortPackedEqual);  // packed entries are item 0
     const std::vector<Ids> all = bag.all();

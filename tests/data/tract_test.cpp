@@ -118,9 +118,9 @@ TEST(Appearances, KeywordsAndTheirBeginnings) {
     const char* key;
     int code;  // -1: not recognised
   } cases[] = {
-      {"input", 1}, {"inp", 1}, {"inpu", 1}, {"x", 3},   {"xy", -1}, {"bot", 3},
-      {"bo", 1},    {"ante", 1}, {"antec", 1}, {"-", 0}, {"neither", 0}, {"c&a", 3},
-      {"head", 2},  {"h&b", 3}, {"zz", -1},
+      {"input", 1},   {"inp", 1}, {"inpu", 1}, {"x", 3},     {"xy", -1},
+      {"bot", 3},     {"bo", 1},  {"ante", 1}, {"antec", 1}, {"-", 0},
+      {"neither", 0}, {"c&a", 3}, {"head", 2}, {"h&b", 3},   {"zz", -1},
   };
   for (const auto& c : cases) {
     Base b;
@@ -128,7 +128,8 @@ TEST(Appearances, KeywordsAndTheirBeginnings) {
     const int r = ib_readapp(b, in.trd);
     if (c.code < 0) {
       EXPECT_EQ(r, IbErrUnknownApp) << c.key;
-      EXPECT_EQ(message(b), std::string("t.txt:2(2): unknown appearance indicator '") + c.key + "'");
+      EXPECT_EQ(message(b),
+                std::string("t.txt:2(2): unknown appearance indicator '") + c.key + "'");
     } else {
       ASSERT_EQ(r, 0) << c.key;
       EXPECT_EQ(b.item(0)->app, c.code) << c.key;
@@ -267,7 +268,7 @@ TEST(Recode, DirectionsAndCount) {
     int cnt;
     std::vector<std::string> order;
   } cases[] = {
-      {-1, -1, {"b", "c", "a"}}, {1, -1, {"a", "c", "b"}}, {0, -1, {"a", "b", "c"}},
+      {-1, -1, {"b", "c", "a"}}, {1, -1, {"a", "c", "b"}},  {0, -1, {"a", "b", "c"}},
       {2, -1, {"b", "c", "a"}},  {-2, -1, {"a", "c", "b"}}, {-1, 1, {"b"}},
   };
   for (const auto& c : cases) {

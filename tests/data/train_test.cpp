@@ -41,7 +41,8 @@ struct Set {
     for (const auto& n : names) ASSERT_GE(ib_add(s->base, n.c_str()), 0);
     for (size_t i = 0; i < trains.size(); ++i) {
       if (trains[i].empty()) continue;
-      Train* t = trn_create(static_cast<int>(i), trains[i].data(), static_cast<int>(trains[i].size()));
+      Train* t =
+          trn_create(static_cast<int>(i), trains[i].data(), static_cast<int>(trains[i].size()));
       ASSERT_EQ(tns_add(s, t), 0);
     }
   }
@@ -66,7 +67,7 @@ TEST(Train, CreateResizeAddAndCompare) {
   EXPECT_EQ(c->size, 1);
   EXPECT_EQ(events(c), (Evts{1.5}));
   c->cnt = 0;
-  EXPECT_LT(trn_cmp(t, nullptr, nullptr), 0);   // null sorts last by item
+  EXPECT_LT(trn_cmp(t, nullptr, nullptr), 0);    // null sorts last by item
   EXPECT_GT(trn_cmpsz(t, nullptr, nullptr), 0);  // and first by size
   EXPECT_EQ(trn_cmp(t, c, nullptr), 0);
   EXPECT_EQ(trn_cmpsz(c, t, nullptr), -1);
@@ -118,8 +119,8 @@ TEST(TrainSet, WindowMaximumIsCachedPerWidth) {
   s.fill({"a", "b"}, {{0, 0.5, 1.0}, {1.0, 3}});
   EXPECT_EQ(tns_maxseq(s, 1.0), 4);  // the window from 0 holds 0, 0.5, 1.0 and 1.0
   EXPECT_EQ(s->seqwidth, 1.0);
-  s->trns[1]->evts[0] = 2.5;         // behind the cache's back
-  EXPECT_EQ(tns_maxseq(s, 1.0), 4);  // cached
+  s->trns[1]->evts[0] = 2.5;          // behind the cache's back
+  EXPECT_EQ(tns_maxseq(s, 1.0), 4);   // cached
   EXPECT_EQ(tns_maxseq(s, -1.0), 3);  // a negative width recomputes
   EXPECT_EQ(s->seqwidth, 1.0);
   EXPECT_EQ(s->seqmax, 3);
@@ -220,7 +221,8 @@ TEST(TrainSet, RecodeByDescendingEventCount) {
 
 TEST(TrainSet, RecodeKeepsAnEmptySlot) {
   Set s;
-  s.fill({"a", "b", "c", "d", "e"}, {{1, 2, 3}, {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5}, {}, {9, 10}});
+  s.fill({"a", "b", "c", "d", "e"},
+         {{1, 2, 3}, {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5}, {}, {9, 10}});
   ASSERT_EQ(s->cnt, 5);
   ASSERT_EQ(tns_recode(s, TnsRecodeDescending), 0);
   EXPECT_EQ(s->base->idmap->cnt, 4u);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "data/train.h"
 #include "data/tract.h"
+#include "data/train.h"
 #include "input.h"
 
 namespace {
@@ -118,24 +118,35 @@ TEST(TrainRead, Errors) {
     int result;
     const char* msg;
   } cases[] = {
-      {TrainReadItemTime, "a 1\nb\n", TrnErrNumberExpected, "f.txt:2(1): (floating point) number expected"},
+      {TrainReadItemTime, "a 1\nb\n", TrnErrNumberExpected,
+       "f.txt:2(1): (floating point) number expected"},
       {TrainReadItemTime, "a 1 2\n", TrnErrFieldCount, "f.txt:1(2): too many fields/columns"},
-      {TrainReadItemTime, "a x1\n", TrnErrNumberExpected, "f.txt:1(2): (floating point) number expected"},
-      {TrainReadItemTime, "a 1.5s\n", TrnErrNumberExpected, "f.txt:1(2): (floating point) number expected"},
-      {TrainReadItemTime, "a ?\n", TrnErrNumberExpected, "f.txt:1(2): (floating point) number expected"},
-      {TrainReadItemTime, "a,", TrnErrNumberExpected, "f.txt:1(2): (floating point) number expected"},
+      {TrainReadItemTime, "a x1\n", TrnErrNumberExpected,
+       "f.txt:1(2): (floating point) number expected"},
+      {TrainReadItemTime, "a 1.5s\n", TrnErrNumberExpected,
+       "f.txt:1(2): (floating point) number expected"},
+      {TrainReadItemTime, "a ?\n", TrnErrNumberExpected,
+       "f.txt:1(2): (floating point) number expected"},
+      {TrainReadItemTime, "a,", TrnErrNumberExpected,
+       "f.txt:1(2): (floating point) number expected"},
       {TrainReadItemTime, "a 1\n\n", TrnErrItemExpected, "f.txt:2(1): item expected"},
       {TrainReadItemTime, ",1\n", TrnErrItemExpected, "f.txt:1(1): item expected"},
       {TrainReadTimeItem, "1.5\n", TrnErrItemExpected, "f.txt:1(1): item expected"},
       {TrainReadTimeItem, "1.5 a b\n", TrnErrFieldCount, "f.txt:1(2): too many fields/columns"},
       {TrainReadTimeItem, "1.5,", TrnErrItemExpected, "f.txt:1(2): item expected"},
-      {TrainReadTimeItem, "q a\n", TrnErrNumberExpected, "f.txt:1(1): (floating point) number expected"},
-      {TrainReadNamed, "a 1 2 3\nb 1\na 4\n", TrnErrDuplicateItem, "f.txt:3(1): duplicate item 'a'"},
-      {TrainReadNamed, "a 1 x\n", TrnErrNumberExpected, "f.txt:1(3): (floating point) number expected"},
-      {TrainReadNamed, "a 1,,2\n", TrnErrNumberExpected, "f.txt:1(3): (floating point) number expected"},
-      {TrainReadNamed, "a 1,", TrnErrNumberExpected, "f.txt:1(3): (floating point) number expected"},
+      {TrainReadTimeItem, "q a\n", TrnErrNumberExpected,
+       "f.txt:1(1): (floating point) number expected"},
+      {TrainReadNamed, "a 1 2 3\nb 1\na 4\n", TrnErrDuplicateItem,
+       "f.txt:3(1): duplicate item 'a'"},
+      {TrainReadNamed, "a 1 x\n", TrnErrNumberExpected,
+       "f.txt:1(3): (floating point) number expected"},
+      {TrainReadNamed, "a 1,,2\n", TrnErrNumberExpected,
+       "f.txt:1(3): (floating point) number expected"},
+      {TrainReadNamed, "a 1,", TrnErrNumberExpected,
+       "f.txt:1(3): (floating point) number expected"},
       {TrainReadNamed, ",1\n", TrnErrItemExpected, "f.txt:1(1): item expected"},
-      {TrainReadUnnamed, "1 2\n3 z\n", TrnErrNumberExpected, "f.txt:2(2): (floating point) number expected"},
+      {TrainReadUnnamed, "1 2\n3 z\n", TrnErrNumberExpected,
+       "f.txt:2(2): (floating point) number expected"},
   };
   for (const auto& c : cases) {
     Read r(c.text, c.mode);
@@ -182,12 +193,47 @@ TEST(TrainRead, FastTimesEqualStrtodBitForBit) {
   // fast path: what it takes is checked against strtod, what it leaves must
   // still reach strtod.
   const char* texts[] = {
-      "0", "-0", "+0", "1.5", "+1.5", "-2.25e-3", ".5", "5.", "1e5", "1E+05", "0x10", "0X1.8p1",
-      "-0x1p-1074", "00012.5000", "1e-320", "2.4703282292062327e-324", "4.9e-324",
-      "1.7976931348623157e308", "1.7976931348623158e308", "9007199254740993",
+      "0",
+      "-0",
+      "+0",
+      "1.5",
+      "+1.5",
+      "-2.25e-3",
+      ".5",
+      "5.",
+      "1e5",
+      "1E+05",
+      "0x10",
+      "0X1.8p1",
+      "-0x1p-1074",
+      "00012.5000",
+      "1e-320",
+      "2.4703282292062327e-324",
+      "4.9e-324",
+      "1.7976931348623157e308",
+      "1.7976931348623158e308",
+      "9007199254740993",
       "0.1000000000000000055511151231257827021181583404541015625",
-      "123456789012345678901234567890e-20", "1e-400", "1e400", "inf", "-inf", "nan", "nan(1)",
-      "INFINITY", "1e", "1e+", "1.5s", "--1", "+-1", "0x", ".", "", " 1", "\t1", "1 ", "\v2",
+      "123456789012345678901234567890e-20",
+      "1e-400",
+      "1e400",
+      "inf",
+      "-inf",
+      "nan",
+      "nan(1)",
+      "INFINITY",
+      "1e",
+      "1e+",
+      "1.5s",
+      "--1",
+      "+-1",
+      "0x",
+      ".",
+      "",
+      " 1",
+      "\t1",
+      "1 ",
+      "\v2",
   };
   for (const char* text : texts) {
     double fast = -7, ref = -7;
@@ -204,15 +250,15 @@ TEST(TrainRead, FastTimesEqualStrtodBitForBit) {
   EXPECT_TRUE(tns_time("0x1.8p1", 7, &t));
   EXPECT_EQ(t, 3.0);
   EXPECT_FALSE(tns_time("1e400", 5, &t));  // and what is not finite still refused
-  const char nul[] = "1\0002";            // a NUL byte inside the field
+  const char nul[] = "1\0002";             // a NUL byte inside the field
   EXPECT_FALSE(tns_time(nul, 3, &t));
 }
 
 TEST(TrainRead, TimesMustBeFinite) {
   for (const char* t : {"nan", "inf", "-inf", "1e999", "-1e999", "NAN", "infinity"}) {
     for (int mode : {TrainReadItemTime, TrainReadTimeItem, TrainReadNamed}) {
-      const std::string text = mode == TrainReadTimeItem ? std::string(t) + " a\n"
-                                                         : std::string("a ") + t + "\n";
+      const std::string text =
+          mode == TrainReadTimeItem ? std::string(t) + " a\n" : std::string("a ") + t + "\n";
       Read r(text, mode);
       EXPECT_EQ(r.result, TrnErrNumberExpected) << text << " mode " << mode;
       EXPECT_NE(r.msg.find("(floating point) number expected"), std::string::npos);

@@ -84,8 +84,7 @@ TEST(Transaction, Comparators) {
   };
   for (const Case& c : cases) {
     const TransactionPtr a = make(c.a), b = make(c.b);
-    EXPECT_EQ(sign(c.cmp(a.get(), b.get(), c.data)), c.expected)
-        << "case " << (&c - cases);
+    EXPECT_EQ(sign(c.cmp(a.get(), b.get(), c.data)), c.expected) << "case " << (&c - cases);
     EXPECT_EQ(sign(c.cmp(b.get(), a.get(), c.data)), -c.expected) << "case " << (&c - cases);
   }
 }
@@ -102,8 +101,8 @@ TEST(Transaction, EqualAndArrayComparison) {
     int n;
     int expected;
   } cases[] = {
-      {{1, 2}, 3, -1}, {{1, 2, 3}, 2, 1}, {{1, 2}, 2, 0}, {{1, 3}, 3, 1},
-      {{0, 9, 9}, 3, -1}, {{}, 0, 0}, {{}, 1, -1},
+      {{1, 2}, 3, -1},    {{1, 2, 3}, 2, 1}, {{1, 2}, 2, 0}, {{1, 3}, 3, 1},
+      {{0, 9, 9}, 3, -1}, {{}, 0, 0},        {{}, 1, -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(sign(ta_cmpx(make(c.t).get(), items, c.n)), c.expected) << "case " << (&c - cases);

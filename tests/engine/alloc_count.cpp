@@ -9,17 +9,21 @@
 namespace {
 std::atomic<size_t> allocations{0};
 std::atomic<bool> failing{false};
-}
+}  // namespace
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
                                                          void (*free_hook)(const volatile void*));
 
 namespace {
-void on_malloc(const volatile void*, size_t) { allocations.fetch_add(1, std::memory_order_relaxed); }
+void on_malloc(const volatile void*, size_t) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+}
 void on_free(const volatile void*) {}
-[[maybe_unused]] const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
+[[maybe_unused]] const int hooks_installed =
+    __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
 }  // namespace
 
 bool AllocFail::available() { return false; }

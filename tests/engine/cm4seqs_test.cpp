@@ -78,11 +78,12 @@ TEST(SeqTree, SubsequenceTestHonoursOrderSupportAndRepeats) {
   t.add({a, b, a}, 4);
   t.add({c, d}, 7);
   const SuperCase cases[] = {
-      {{a, a}, 4, -1}, {{a, b, a}, 4, -1}, {{b, a}, 4, -1}, {{a, a}, 5, 0},
-      {{a, a, a}, 1, 0}, {{b, b}, 1, 0}, {{d, c}, 1, 0}, {{d}, 7, -1},
-      {{c, d}, 8, 0}, {{}, 7, -1}, {{}, 8, 0}, {{a, d}, 1, 0},
+      {{a, a}, 4, -1},   {{a, b, a}, 4, -1}, {{b, a}, 4, -1}, {{a, a}, 5, 0},
+      {{a, a, a}, 1, 0}, {{b, b}, 1, 0},     {{d, c}, 1, 0},  {{d}, 7, -1},
+      {{c, d}, 8, 0},    {{}, 7, -1},        {{}, 8, 0},      {{a, d}, 1, 0},
   };
-  for (const auto& k : cases) EXPECT_EQ(t.super(k.q, k.s), k.found) << ::testing::PrintToString(k.q);
+  for (const auto& k : cases)
+    EXPECT_EQ(t.super(k.q, k.s), k.found) << ::testing::PrintToString(k.q);
 }
 
 TEST(SeqTree, MaximalUpdateDropsSubsequencesAndPrunesThem) {

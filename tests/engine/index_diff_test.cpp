@@ -25,7 +25,8 @@ struct Data {
 Data random_data(std::mt19937& rng, bool decimal, bool dense, bool sparse = false) {
   const int n = 2 + int(rng() % (dense ? 4 : 7));
   const double unit = decimal ? 1.0 / 1000 : 1.0 / 1024;
-  const int span = dense ? 4000 * (sparse ? 2 : 1) : (sparse ? 200 : 1) + int(rng() % 1200);  // in units
+  const int span =
+      dense ? 4000 * (sparse ? 2 : 1) : (sparse ? 200 : 1) + int(rng() % 1200);  // in units
   std::vector<std::set<int>> ticks(static_cast<size_t>(n));
   for (auto& t : ticks) {
     const int k = dense ? 150 + int(rng() % 150) : 1 + int(rng() % (sparse ? 16 : 30));
@@ -65,8 +66,8 @@ void expect_same(const Data& d, const SeqRun& run, const std::string& what) {
 
 std::string describe(int round, const SeqRun& r, const char* variant) {
   char b[160];
-  std::snprintf(b, sizeof b, "round %d %s target 0x%x mode 0x%x width %.17g supp %d z %d..%d", round, variant,
-                r.target, r.mode, r.width, r.supp, r.zmin, r.zmax);
+  std::snprintf(b, sizeof b, "round %d %s target 0x%x mode 0x%x width %.17g supp %d z %d..%d",
+                round, variant, r.target, r.mode, r.width, r.supp, r.zmin, r.zmax);
   return b;
 }
 
@@ -94,7 +95,8 @@ const Variant kSequenceVariants[] = {
     {"repository-list", VariantRepository, RepoList},
 };
 
-const int kSubtypes[] = {TargetFrequent, TargetClosed, TargetMaximal, TargetClosed | TargetAppendOnly};
+const int kSubtypes[] = {TargetFrequent, TargetClosed, TargetMaximal,
+                         TargetClosed | TargetAppendOnly};
 
 // Width in units of the data, the support and the size limits of a round.
 SeqRun random_run(std::mt19937& rng, bool decimal, bool dense) {

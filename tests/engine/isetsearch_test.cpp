@@ -35,15 +35,19 @@ const Variant kSearchVariants[] = {kVariants[0], kVariants[1], kVariants[2], kVa
 
 const int kTargets[] = {TargetFrequent, TargetClosed, TargetMaximal};
 
-const char* target_name(int t) { return t == TargetFrequent ? "frequent" : t == TargetClosed ? "closed" : "maximal"; }
+const char* target_name(int t) {
+  return t == TargetFrequent ? "frequent" : t == TargetClosed ? "closed" : "maximal";
+}
 
 std::string describe(const Variant& v, const MineParams& p) {
-  return std::string(v.name) + " " + target_name(p.target) + " mode 0x" + [&] {
-    char b[16];
-    std::snprintf(b, sizeof b, "%x", p.mode);
-    return std::string(b);
-  }() + " w " + std::to_string(p.width) + " s " + std::to_string(p.supp) + " z " + std::to_string(p.zmin) +
-         ".." + std::to_string(p.zmax);
+  return std::string(v.name) + " " + target_name(p.target) + " mode 0x" +
+         [&] {
+           char b[16];
+           std::snprintf(b, sizeof b, "%x", p.mode);
+           return std::string(b);
+         }() +
+         " w " + std::to_string(p.width) + " s " + std::to_string(p.supp) + " z " +
+         std::to_string(p.zmin) + ".." + std::to_string(p.zmax);
 }
 
 // The default parameters for target, with the variant's flags added, on a
@@ -67,12 +71,15 @@ TEST(ItemSetSearch, ThreeIdenticalTrainsGiveOneClosedSetAndSevenFrequentOnes) {
     MineParams p = params_for(v, TargetClosed);
     p.supp = 2;
     p.zmin = 1;
-    EXPECT_EQ(mine_patterns(identical_trains(), p), (std::vector<Found>{{{"a", "b", "c"}, 5}})) << v.name;
+    EXPECT_EQ(mine_patterns(identical_trains(), p), (std::vector<Found>{{{"a", "b", "c"}, 5}}))
+        << v.name;
     p.target = TargetMaximal;
-    EXPECT_EQ(mine_patterns(identical_trains(), p), (std::vector<Found>{{{"a", "b", "c"}, 5}})) << v.name;
+    EXPECT_EQ(mine_patterns(identical_trains(), p), (std::vector<Found>{{{"a", "b", "c"}, 5}}))
+        << v.name;
     p.target = TargetFrequent;
-    std::vector<Found> all = {{{"a"}, 5},      {{"a", "b"}, 5}, {{"a", "b", "c"}, 5}, {{"a", "c"}, 5},
-                              {{"b"}, 5},      {{"b", "c"}, 5}, {{"c"}, 5}};
+    std::vector<Found> all = {{{"a"}, 5},      {{"a", "b"}, 5}, {{"a", "b", "c"}, 5},
+                              {{"a", "c"}, 5}, {{"b"}, 5},      {{"b", "c"}, 5},
+                              {{"c"}, 5}};
     EXPECT_EQ(mine_patterns(identical_trains(), p), all) << v.name;
   }
 }
@@ -97,7 +104,10 @@ TEST(ItemSetSearch, ClosedSetWithPerfectExtensionsIsOneLine) {
 // and {a, p2} would be reported although {a, p1, p2, x} is frequent.
 TEST(ItemSetSearch, MaximalSetsWithPerfectExtensionsSeeSearchedSiblings) {
   TrainData d{{"a", "p1", "p2", "x"},
-              {{0, 10, 20, 30}, {0.9, 10.1, 20.1, 30.1, 100}, {-0.9, 10.1, 20.1, 30.1, 200}, {10.1, 20.1, 50, 60, 300}}};
+              {{0, 10, 20, 30},
+               {0.9, 10.1, 20.1, 30.1, 100},
+               {-0.9, 10.1, 20.1, 30.1, 200},
+               {10.1, 20.1, 50, 60, 300}}};
   for (const auto& v : kVariants) {
     for (int prune : {MinerPrunePex, 0}) {
       MineParams p;
@@ -107,7 +117,8 @@ TEST(ItemSetSearch, MaximalSetsWithPerfectExtensionsSeeSearchedSiblings) {
       p.width = 1;
       p.supp = 2;
       EXPECT_EQ(mine_patterns(d, p), brute_force(d, p)) << describe(v, p);
-      EXPECT_EQ(mine_patterns(d, p), (std::vector<Found>{{{"a", "p1", "p2", "x"}, 2}})) << describe(v, p);
+      EXPECT_EQ(mine_patterns(d, p), (std::vector<Found>{{{"a", "p1", "p2", "x"}, 2}}))
+          << describe(v, p);
     }
   }
 }
@@ -151,7 +162,8 @@ TrainData random_trains(std::mt19937& rng) {
 // exactly the patterns of the enumeration.
 TEST(ItemSetSearch, AllVariantsAgreeWithTheEnumerationOnRandomData) {
   std::mt19937 rng(20161121);
-  const int modes[] = {MinerPrunePex | MinerSortTrains, MinerSortTrains, MinerPrunePex};  // default, -x, -p
+  const int modes[] = {MinerPrunePex | MinerSortTrains, MinerSortTrains,
+                       MinerPrunePex};  // default, -x, -p
   const double widths[] = {5 / 1024.0, -5 / 1024.0};
   int checked = 0;
   for (int round = 0; round < 400; ++round) {
@@ -220,7 +232,8 @@ TEST(ItemSetSearch, ListRepositoryWritesAfterTheSearch) {
     EXPECT_EQ(run.found(), closed);
     std::vector<int> written;
     for (const auto& l : run.lines()) written.push_back(parse_pattern_line(l).supp);
-    const std::vector<int> order = list ? std::vector<int>{2, 4, 5, 10} : std::vector<int>{4, 2, 5, 10};
+    const std::vector<int> order =
+        list ? std::vector<int>{2, 4, 5, 10} : std::vector<int>{4, 2, 5, 10};
     EXPECT_EQ(written, order) << (list ? "-0" : "tree");
   }
 }
@@ -230,7 +243,8 @@ TEST(ItemSetSearch, CandidatesNeedTheMinimumSupportOfEvents) {
   for (const auto& v : kVariants) {
     MineParams p = params_for(v, TargetFrequent);
     p.supp = 3;  // a and b have exactly 3 events and are kept, c is never a candidate
-    EXPECT_EQ(mine_patterns(d, p), (std::vector<Found>{{{"a"}, 3}, {{"a", "b"}, 3}, {{"b"}, 3}})) << v.name;
+    EXPECT_EQ(mine_patterns(d, p), (std::vector<Found>{{{"a"}, 3}, {{"a", "b"}, 3}, {{"b"}, 3}}))
+        << v.name;
   }
 }
 

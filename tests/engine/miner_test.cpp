@@ -89,7 +89,8 @@ TEST(VspReport, HandsLimitsAndTargetToTheReporter) {
       {TargetFrequent, VariantRepository, 0},
       {TargetClosed, VariantRepository, ReportModeNoExpand},
       {TargetMaximal, VariantRepository, ReportModeNoExpand},
-      {TargetPermutations | TargetClosed, VariantRepository, ReportModeNoFilter | ReportModeNoExpand},
+      {TargetPermutations | TargetClosed, VariantRepository,
+       ReportModeNoFilter | ReportModeNoExpand},
       {TargetSequences | TargetMaximal, VariantFilter,
        ReportModeNoFilter | ReportModeSequences | ReportModeNoExpand},
   };

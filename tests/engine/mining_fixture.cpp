@@ -31,8 +31,10 @@ MiningRun::~MiningRun() {
     vsp_delete(miner, MinerDeleteData);  // the reporter and train set, and the item base with it
   } else {
     if (reporter) isr_delete(reporter, IsrKeepBase);
-    if (tns) tns_delete(tns, TnsDeleteBase);
-    else if (base) ib_delete(base);
+    if (tns)
+      tns_delete(tns, TnsDeleteBase);
+    else if (base)
+      ib_delete(base);
   }
   std::free(buf_);
 }

@@ -17,7 +17,9 @@
 struct Found {
   std::vector<std::string> items;
   int supp = 0;
-  bool operator<(const Found& o) const { return items != o.items ? items < o.items : supp < o.supp; }
+  bool operator<(const Found& o) const {
+    return items != o.items ? items < o.items : supp < o.supp;
+  }
   bool operator==(const Found& o) const { return items == o.items && supp == o.supp; }
 };
 

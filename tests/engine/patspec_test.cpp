@@ -1,17 +1,17 @@
 #include "engine/patspec.h"
 
-#include "file_text.h"
-#include "foundation/tabwrite.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "file_text.h"
+#include "foundation/tabwrite.h"
 
 namespace {
 
@@ -24,10 +24,11 @@ std::pair<int, int> range(const PatSpec* p, int size) {
 }
 
 TEST(PatSpec, CreateClampsLargestBounds) {
-  struct Case { int zhi, shi, want_z, want_s; };
+  struct Case {
+    int zhi, shi, want_z, want_s;
+  };
   for (Case c : {Case{INT_MAX, INT_MAX, 2147483646, 2147483646},
-                 Case{-1, -5, 2147483646, 2147483646},
-                 Case{10, 99, 10, 99}}) {
+                 Case{-1, -5, 2147483646, 2147483646}, Case{10, 99, 10, 99}}) {
     auto p = make(2, c.zhi, 3, c.shi);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->maxsize, c.want_z);
@@ -46,8 +47,7 @@ TEST(PatSpec, CounterRangeGrowsAroundSupports) {
 
   // Each step: count at a support, expected range afterwards.
   const std::vector<std::pair<int, std::pair<int, int>>> steps = {
-      {100, {68, 132}}, {140, {68, 164}}, {300, {68, 300}},
-      {40, {36, 300}}, {20, {1, 300}}};
+      {100, {68, 132}}, {140, {68, 164}}, {300, {68, 300}}, {40, {36, 300}}, {20, {1, 300}}};
   auto q = make(1, INT_MAX, 1, INT_MAX);
   for (size_t i = 0; i < steps.size(); i++) {
     ASSERT_EQ(psp_incfrq(q.get(), 3, steps[i].first, i + 1), 0);
@@ -104,7 +104,9 @@ TEST(PatSpec, RowsBelowTheSmallestSizeAreEmpty) {
 
 TEST(PatSpec, CountsOutsideTheBoundsAreIgnored) {
   auto p = make(2, 5, 3, 50);
-  struct Case { int size, supp; };
+  struct Case {
+    int size, supp;
+  };
   for (Case c : {Case{1, 10}, Case{6, 10}, Case{3, 2}, Case{3, 51}, Case{-1, 10}})
     EXPECT_EQ(psp_incfrq(p.get(), c.size, c.supp, 7), 0);
   EXPECT_EQ(p->sigcnt, 0u);

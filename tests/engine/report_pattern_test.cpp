@@ -41,15 +41,21 @@ struct ExpandCase {
 };
 
 const ExpandCase kExpandCases[] = {
-    {1, INT_MAX, 0, {X, Y, Z},
+    {1,
+     INT_MAX,
+     0,
+     {X, Y, Z},
      "a b x y z (5)\na b x y (5)\na b x z (5)\na b x (5)\n"
      "a b y z (5)\na b y (5)\na b z (5)\na b (5)\n",
      {0, 0, 1, 3, 3, 1}},
-    {4, INT_MAX, 0, {X, Y, Z}, "a b x y z (5)\na b x y (5)\na b x z (5)\na b y z (5)\n",
+    {4,
+     INT_MAX,
+     0,
+     {X, Y, Z},
+     "a b x y z (5)\na b x y (5)\na b x z (5)\na b y z (5)\n",
      {0, 0, 0, 0, 3, 1}},
     {1, 3, 0, {X, Y, Z}, "a b x (5)\na b y (5)\na b z (5)\na b (5)\n", {0, 0, 1, 3}},
-    {1, INT_MAX, 0, {P1, P2}, "a b p1 p2 (5)\na b p1 (5)\na b p2 (5)\na b (5)\n",
-     {0, 0, 1, 2, 1}},
+    {1, INT_MAX, 0, {P1, P2}, "a b p1 p2 (5)\na b p1 (5)\na b p2 (5)\na b (5)\n", {0, 0, 1, 2, 1}},
     {1, INT_MAX, ReportModeNoExpand, {X, Y, Z}, "a b x y z (5)\n", {0, 0, 0, 0, 0, 1}},
     {1, 4, ReportModeNoExpand, {X, Y, Z}, "", {}},
     {6, INT_MAX, 0, {X, Y, Z}, "", {}},
@@ -80,8 +86,8 @@ TEST(ReportPattern, PerfectExtensionsExpandIntoAllSubsets) {
       for (size_t times = 1; times <= 2; times++) {
         ASSERT_EQ(report_ab(r.get(), c.pexs), 0);
         char ctx[64];
-        std::snprintf(ctx, sizeof ctx, "zmin %d zmax %d road %d, %zu times", c.zmin, c.zmax,
-                      road, times);
+        std::snprintf(ctx, sizeof ctx, "zmin %d zmax %d road %d, %zu times", c.zmin, c.zmax, road,
+                      times);
         if (road < 2) {
           EXPECT_EQ(r.text(), c.lines) << ctx;
         }
@@ -107,8 +113,8 @@ TEST(ReportPattern, StatisticsFormat) {
   ASSERT_EQ(isr_setup(r.get()), 0);
   EXPECT_EQ(r.stats(), "all: 0\n");
   // 4, 5 and 1 patterns of sizes 1, 2 and 3.
-  const std::vector<std::vector<int>> sets = {{A}, {B}, {X}, {Y}, {A, B}, {A, X},
-                                              {A, Y}, {B, X}, {B, Y}, {A, B, X}};
+  const std::vector<std::vector<int>> sets = {{A},    {B},    {X},    {Y},    {A, B},
+                                              {A, X}, {A, Y}, {B, X}, {B, Y}, {A, B, X}};
   for (const auto& set : sets) {
     for (int i : set) isr_addnc(r.get(), i, 3);
     ASSERT_EQ(isr_report(r.get()), 0);
@@ -218,8 +224,8 @@ TEST(ReportPattern, FastPathWritesWhatTheGeneralPathWrites) {
 struct Database {
   std::vector<unsigned> trans;
   int support(unsigned set) const {
-    return static_cast<int>(std::count_if(trans.begin(), trans.end(),
-                                          [set](unsigned t) { return (t & set) == set; }));
+    return static_cast<int>(
+        std::count_if(trans.begin(), trans.end(), [set](unsigned t) { return (t & set) == set; }));
   }
 };
 
@@ -316,15 +322,16 @@ TEST(ReportPattern, OwnRepositoryReportsClosedAndMaximalSets) {
       closed_search(r.get(), db, 0, n, minsupp);
       // Brute force: no single item extends a closed set at its support, nor a
       // maximal one at the minimum support.
-      const std::vector<std::string> want = expected_lines(db, n, minsupp, [&](unsigned set, int s) {
-        bool keep = true;
-        for (int i = 0; i < n && keep; i++) {
-          if (set & 1u << i) continue;
-          const int t = db.support(set | 1u << i);
-          keep = target == ReportTargetClosed ? t < s : t < minsupp;
-        }
-        return keep;
-      });
+      const std::vector<std::string> want =
+          expected_lines(db, n, minsupp, [&](unsigned set, int s) {
+            bool keep = true;
+            for (int i = 0; i < n && keep; i++) {
+              if (set & 1u << i) continue;
+              const int t = db.support(set | 1u << i);
+              keep = target == ReportTargetClosed ? t < s : t < minsupp;
+            }
+            return keep;
+          });
       EXPECT_EQ(sorted_lines(r.text()), want) << "target " << target << " seed " << seed;
       EXPECT_EQ(r->repcnt, want.size());
     }
@@ -333,8 +340,7 @@ TEST(ReportPattern, OwnRepositoryReportsClosedAndMaximalSets) {
 
 // Generators: the search tries the items ascending and builds each set from
 // its largest item down, so every subset with one item less comes first.
-void generator_search(ItemSetReporter* r, const Database& db, unsigned set, int last,
-                      int minsupp) {
+void generator_search(ItemSetReporter* r, const Database& db, unsigned set, int last, int minsupp) {
   for (int i = 0; i < last; i++) {
     const unsigned ext = set | 1u << i;
     const int s = db.support(ext);
@@ -361,12 +367,13 @@ TEST(ReportPattern, GeneratorTableKeepsOnlyGenerators) {
       EXPECT_EQ(isr_addpex(r.get(), 0), -1);
       generator_search(r.get(), db, 0, n, minsupp);
       // Brute force: every subset with one item less has a larger support.
-      const std::vector<std::string> want = expected_lines(db, n, minsupp, [&](unsigned set, int s) {
-        bool gen = true;
-        for (int i = 0; i < n && gen; i++)
-          if (set & 1u << i) gen = db.support(set & ~(1u << i)) > s;
-        return gen;
-      });
+      const std::vector<std::string> want =
+          expected_lines(db, n, minsupp, [&](unsigned set, int s) {
+            bool gen = true;
+            for (int i = 0; i < n && gen; i++)
+              if (set & 1u << i) gen = db.support(set & ~(1u << i)) > s;
+            return gen;
+          });
       EXPECT_EQ(sorted_lines(r.text()), want) << "mode " << mode << " seed " << seed;
     }
   }
@@ -406,17 +413,20 @@ TEST(ReportPattern, TargetDecidesWhichSetsAreWritten) {
       ascending_search(r.get(), db, 0, 0, n, minsupp);
     else
       closed_search(r.get(), db, 0, n, minsupp);
-    const auto want = expected_lines(db, n, minsupp, [&](unsigned set, int s) {
-      bool keep = true;
-      for (int i = 0; i < n && keep; i++) {
-        const unsigned bit = 1u << i;
-        if (c.kind == Generators)
-          keep = !(set & bit) || db.support(set & ~bit) > s;
-        else if (c.kind != All && !(set & bit))
-          keep = db.support(set | bit) < (c.kind == Closed ? s : minsupp);
-      }
-      return keep;
-    }, ascending);
+    const auto want = expected_lines(
+        db, n, minsupp,
+        [&](unsigned set, int s) {
+          bool keep = true;
+          for (int i = 0; i < n && keep; i++) {
+            const unsigned bit = 1u << i;
+            if (c.kind == Generators)
+              keep = !(set & bit) || db.support(set & ~bit) > s;
+            else if (c.kind != All && !(set & bit))
+              keep = db.support(set | bit) < (c.kind == Closed ? s : minsupp);
+          }
+          return keep;
+        },
+        ascending);
     EXPECT_EQ(sorted_lines(r.text()), want) << "target " << c.target << " dir " << c.dir;
   }
 }
@@ -520,10 +530,11 @@ TEST(ReportPattern, EvaluationAndRepositoryFunctions) {
   TestReporter r(items);
   isr_setfmtx(r.get(), 0, "", " ", nullptr, " %e", nullptr);
   // Evaluation: the number of items; keep values at or below 3.
-  isr_seteval(r.get(), [](ItemSetReporter* rep, void*) { return double(rep->cnt); }, nullptr,
-              -1, 3.0);
+  isr_seteval(
+      r.get(), [](ItemSetReporter* rep, void*) { return double(rep->cnt); }, nullptr, -1, 3.0);
   int calls = 0;
-  isr_setrepo(r.get(), [](ItemSetReporter*, void* data) { ++*static_cast<int*>(data); }, &calls);
+  isr_setrepo(
+      r.get(), [](ItemSetReporter*, void* data) { ++*static_cast<int*>(data); }, &calls);
   ASSERT_EQ(isr_setup(r.get()), 0);
   ASSERT_EQ(report_ab(r.get(), {X, Y}), 0);
   EXPECT_EQ(r.text(), "a b x 3\na b y 3\na b 2\n");

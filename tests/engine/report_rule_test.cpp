@@ -1,6 +1,7 @@
 // Rules, transaction ids, information values, evaluations and the reset of
 // the counts of the item set reporter.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "alloc_count.h"
 #include "engine/patspec.h"
@@ -28,8 +27,7 @@ struct TidReporter {
   FILE* tids = std::tmpfile();
   FileText text{tids};
 
-  explicit TidReporter(const TestItems& items, bool count_only = false)
-      : r(items, 0, count_only) {
+  explicit TidReporter(const TestItems& items, bool count_only = false) : r(items, 0, count_only) {
     EXPECT_EQ(isr_tidopen(r.get(), tids, "tids"), 0);
   }
   std::string tid_text() {
@@ -64,11 +62,11 @@ TEST(ReportRule, TransactionIdLines) {
       {true, {3, 1, 2, 3}, 0, 4, 0, " ", "1 4\n"},
       {true, {1, 3, 3, 0}, 0, 4, 0, ",", "2,3\n"},  // no separator first
       {true, {1, 3, 3, 0}, 0, 4, 2, ",", "1:1,2:3,3:3\n"},
-      {true, {3, 1, 2, 3}, 0, 2, 0, " ", "1\n"},    // only tracnt transactions
+      {true, {3, 1, 2, 3}, 0, 2, 0, " ", "1\n"},  // only tracnt transactions
       {true, {3, 1, 2, 3}, 0, -1, 0, " ", "\n"},
       {true, {3, 1, 2, 3}, 0, 4, INT_MIN, " ", "\n"},
       {true, {3, 1, 2, 3}, 0, 4, INT_MAX, " ", "1:3 2:1 3:2 4:3\n"},
-      {true, {3, 1, 2, 3}, 5, 4, 0, " ", "1 4\n"},   // the count is ignored
+      {true, {3, 1, 2, 3}, 5, 4, 0, " ", "1 4\n"},  // the count is ignored
       {true, {3, 1, 2, 3}, -5, 4, 0, " ", "1 4\n"},
   };
   TestItems items(kNames);
@@ -177,12 +175,14 @@ TEST(ReportRule, TransactionIdStreamsAndFastOutput) {
     const char* tidname;
   };
   const Case cases[] = {
-      {Out, nullptr, "<stdout>"}, {Err, nullptr, "<stderr>"}, {Tmp, nullptr, "<unknown>"},
+      {Out, nullptr, "<stdout>"},  {Err, nullptr, "<stderr>"}, {Tmp, nullptr, "<unknown>"},
       {Tmp, "ids.txt", "ids.txt"}, {None, "", "<stdout>"},     {None, nullptr, "<null>"},
   };
   for (const Case& c : cases) {
-    FILE* file = c.stream == Out ? stdout : c.stream == Err ? stderr
-                 : c.stream == Tmp ? std::tmpfile() : nullptr;
+    FILE* file = c.stream == Out   ? stdout
+                 : c.stream == Err ? stderr
+                 : c.stream == Tmp ? std::tmpfile()
+                                   : nullptr;
     ASSERT_EQ(isr_tidopen(r.get(), file, c.name), 0);
     EXPECT_STREQ(r->tidname, c.tidname);
     FILE* want = (c.stream == None && c.name) ? stdout : file;
@@ -250,9 +250,9 @@ struct RuleCase {
   std::function<int(ItemSetReporter*)> call;
   int size, supp;
   bool spectrum, rulefn;
-  int head;                // given to the rule function
-  const char* line;        // default formats
-  const char* formatted;   // header "# ", separator ",", sign " => ", " %a/%b/%h/%i"
+  int head;               // given to the rule function
+  const char* line;       // default formats
+  const char* formatted;  // header "# ", separator ",", sign " => ", " %a/%b/%h/%i"
 };
 
 const int kItemsABE[] = {A, B, E};
@@ -262,28 +262,28 @@ const int kItemsAB[] = {A, B};
 // Rules over the current pattern a b c (supports 9, 6, 4); where a rule
 // has a body support it is 6 and a head support 7, evaluation 0.5.
 const RuleCase kRules[] = {
-    {"reprule", [](ItemSetReporter* r) { return isr_reprule(r, B, 6, 7, 0.5); }, 3, 4, true,
-     true, B, "b <- a c (4)\n", "# b => a,c 4/6/7/3\n"},
+    {"reprule", [](ItemSetReporter* r) { return isr_reprule(r, B, 6, 7, 0.5); }, 3, 4, true, true,
+     B, "b <- a c (4)\n", "# b => a,c 4/6/7/3\n"},
     {"rule", [](ItemSetReporter* r) { return isr_rule(r, kItemsCAB, 3, 5, 6, 7, 0.5); }, 3, 5,
      false, true, C, "c <- a b (5)\n", "# c => a,b 5/6/7/3\n"},
-    {"sxrule", [](ItemSetReporter* r) { return isr_sxrule(r, kItemsAB, 2, D, 5, 6, 0.5, 7); },
-     3, 5, true, true, D, "a b <- d (5)\n", "# a,b => d 5/6/7/3\n"},
+    {"sxrule", [](ItemSetReporter* r) { return isr_sxrule(r, kItemsAB, 2, D, 5, 6, 0.5, 7); }, 3, 5,
+     true, true, D, "a b <- d (5)\n", "# a,b => d 5/6/7/3\n"},
     {"sxrule pattern",
      [](ItemSetReporter* r) { return isr_sxrule(r, nullptr, 99, D, 5, 6, 0.5, 7); }, 4, 5, true,
      true, D, "a b c <- d (5)\n", "# a,b,c => d 5/6/7/4\n"},
-    {"seqrule", [](ItemSetReporter* r) { return isr_seqrule(r, kItemsABE, 3, 5, 6, 7, 0.5); },
-     3, 5, true, true, E, "a b <- e (5)\n", "# a,b => e 5/6/7/3\n"},
+    {"seqrule", [](ItemSetReporter* r) { return isr_seqrule(r, kItemsABE, 3, 5, 6, 7, 0.5); }, 3, 5,
+     true, true, E, "a b <- e (5)\n", "# a,b => e 5/6/7/3\n"},
     {"seqrule pattern",
-     [](ItemSetReporter* r) { return isr_seqrule(r, nullptr, 99, 5, 6, 7, 0.5); }, 3, 5, true,
-     true, C, "a b <- c (5)\n", "# a,b => c 5/6/7/3\n"},
+     [](ItemSetReporter* r) { return isr_seqrule(r, nullptr, 99, 5, 6, 7, 0.5); }, 3, 5, true, true,
+     C, "a b <- c (5)\n", "# a,b => c 5/6/7/3\n"},
     // The extended rule information: %a is c7, %b the support, %h c8, %i
     // the size plus 2.
     {"extrule",
-     [](ItemSetReporter* r) { return isr_extrule(r, kItemsAB, 2, D, E, 5, 9, 10, 11, 12, 13); },
-     3, 5, false, false, -1, "a b <- d e (9)\n", "# a,b => d,e 9/5/10/5\n"},
+     [](ItemSetReporter* r) { return isr_extrule(r, kItemsAB, 2, D, E, 5, 9, 10, 11, 12, 13); }, 3,
+     5, false, false, -1, "a b <- d e (9)\n", "# a,b => d,e 9/5/10/5\n"},
     {"extrule pattern",
-     [](ItemSetReporter* r) { return isr_extrule(r, nullptr, 99, D, E, 5, 9, 10, 11, 12, 13); },
-     4, 5, false, false, -1, "a b c <- d e (9)\n", "# a,b,c => d,e 9/5/10/6\n"},
+     [](ItemSetReporter* r) { return isr_extrule(r, nullptr, 99, D, E, 5, 9, 10, 11, 12, 13); }, 4,
+     5, false, false, -1, "a b c <- d e (9)\n", "# a,b,c => d,e 9/5/10/6\n"},
 };
 
 void push_abc(ItemSetReporter* r) {
@@ -308,7 +308,7 @@ struct Bounds {
   bool pass;
 };
 const Bounds kBounds[] = {
-    {0, 0, 0, 0, true}, {1, 1, 0, 0, false},   {-1, -1, 0, 0, false},
+    {0, 0, 0, 0, true},  {1, 1, 0, 0, false},   {-1, -1, 0, 0, false},
     {0, 0, 1, 1, false}, {0, 0, -1, -1, false}, {-9, 9, -9, 9, true},
 };
 
@@ -461,7 +461,12 @@ TEST(ReportRule, ExtendedRuleInformationLetters) {
   const XInfo cases[] = {
       {6, 8, 4, 5, 2, 3, {"%a %b %h %A %H %B %o %O %Q %i", "6 8 4 5 2 3 3 2 10 5"}},
       {6, 8, 4, 5, 2, 3, {"%c %C %d %D %f %F %g %G", "0.75 75 0.25 25 0.625 62.5 0.375 37.5"}},
-      {6, 8, 4, 5, 2, 3,
+      {6,
+       8,
+       4,
+       5,
+       2,
+       3,
        {"%j %J %k %K %l %L %m %M %n %N", "0.375 37.5 0.25 25 1.875 187.5 1 100 1 100"}},
       {6, 8, 4, 5, 2, 3, {"%s %S %t %T %u %U %v %V", "0.6 60 0.5 50 0.3 30 0.2 20"}},
       {6, 8, 4, 5, 2, 3, {"%w %W %x %X %y %Y %z %Z", "0.3 30 0.8 80 0.4 40 0.2 20"}},
@@ -509,8 +514,8 @@ TEST(ReportRule, InformationValues) {
   EXPECT_EQ(aSk[1], 75);
   EXPECT_EQ(aSk[2], 0);
   const char* letters = "adniqQsxSXwWrRzepEP?%";
-  const double want[] = {3, 3, 3, 1, 4, 4, 0.75, 0.75, 75, 75, 1.5, 150,
-                         0.75, 75, 600, 0.25, 0.25, 25, 25, 0, 0};
+  const double want[] = {3,   3,    3,  1,   4,    4,    0.75, 0.75, 75, 75, 1.5,
+                         150, 0.75, 75, 600, 0.25, 0.25, 25,   25,   0,  0};
   double vals[21];
   isr_getinfo(r.get(), letters, vals);
   for (int k = 0; k < 21; k++) EXPECT_EQ(vals[k], want[k]) << letters[k];
@@ -547,9 +552,9 @@ TEST(ReportRule, Evaluations) {
   const Case cases[] = {
       {{}, 0, 0, 0, nan, 0, 0, 3.0 / 16},
       {{A}, 4, 2, 0, 0, 2, 2, 0.5},
-      {{A, B}, 4, 2, 1, 0.5, 4, 1, 0.5},        // log2(4/16) + 1 + 2
+      {{A, B}, 4, 2, 1, 0.5, 4, 1, 0.5},               // log2(4/16) + 1 + 2
       {{A, B, C}, 1, 1.5, 2, 2.0 / 3, 4.5, 0.5, 1.5},  // log2(1/16) + 6
-      {{A, B}, 0, 2, 3, 1.5, 4, 1, 0},          // no support: only the items
+      {{A, B}, 0, 2, 3, 1.5, 4, 1, 0},                 // no support: only the items
   };
   for (const Case& c : cases) {
     for (int i : c.items) isr_addncw(r.get(), i, c.supp, c.wgt);

@@ -1,5 +1,6 @@
 // The reporter record: creation, setters, output files and set-up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -8,8 +9,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/clomax.h"
 #include "report_fixture.h"
@@ -47,7 +46,10 @@ TEST(ReportSetup, RoomNamesAndBaseValues) {
   EXPECT_STREQ(r->hdr, "");
   // The item frequencies enter the evaluation as log2(frq / base weight),
   // an item that never occurs as 0: a 1, bb 0, ccc -1.
-  struct Pair { int x, y, supp; double logrto; };
+  struct Pair {
+    int x, y, supp;
+    double logrto;
+  };
   for (Pair c : {Pair{0, 2, 2, -1.0}, Pair{1, 2, 4, 1.0}, Pair{0, 1, 1, -3.0}}) {
     isr_addnc(r, c.x, c.supp);
     isr_addnc(r, c.y, c.supp);
@@ -150,9 +152,11 @@ TEST(ReportSetup, TargetAndMode) {
 TEST(ReportSetup, ExtensionLimit) {
   TestItems items(5);
   TestReporter r(items);
-  struct Case { int target, zmax, xmax; };
-  for (Case c : {Case{2, 4, 5}, Case{1, 4, 5}, Case{2, INT_MAX, INT_MAX}, Case{0, 4, 4},
-                 Case{4, 4, 4}}) {
+  struct Case {
+    int target, zmax, xmax;
+  };
+  for (Case c :
+       {Case{2, 4, 5}, Case{1, 4, 5}, Case{2, INT_MAX, INT_MAX}, Case{0, 4, 4}, Case{4, 4, 4}}) {
     isr_settarg(r.get(), c.target, ReportModeNoFilter, -1);
     isr_setsize(r.get(), 1, c.zmax);
     ASSERT_EQ(isr_setup(r.get()), 0);
@@ -205,11 +209,13 @@ TEST(ReportSetup, EverySettingShowsInTheOutput) {
   isr_setbdr(r.get(), 1, 4);
   EXPECT_EQ(report_pair(r), "i0 i1 (2)\n");
   isr_clrbdr(r.get());
-  isr_seteval(r.get(), [](ItemSetReporter*, void*) { return 0.0; }, nullptr, 1, 1.0);
+  isr_seteval(
+      r.get(), [](ItemSetReporter*, void*) { return 0.0; }, nullptr, 1, 1.0);
   EXPECT_EQ(report_pair(r), "");
   isr_seteval(r.get(), nullptr, nullptr, 1, 0.0);
   int calls = 0;
-  isr_setrepo(r.get(), [](ItemSetReporter*, void* n) { ++*static_cast<int*>(n); }, &calls);
+  isr_setrepo(
+      r.get(), [](ItemSetReporter*, void* n) { ++*static_cast<int*>(n); }, &calls);
   EXPECT_EQ(report_pair(r), "i0 (3)\ni0 i1 (2)\n");
   EXPECT_EQ(calls, 2);
   isr_setrepo(r.get(), nullptr, nullptr);
@@ -286,8 +292,8 @@ TEST(ReportSetup, PreformattedIntegers) {
     for (int i = lo; i <= hi; i++) s += std::to_string(i) + ' ';
     return s;
   };
-  const std::pair<int, int> ranges[] = {{8, 12}, {97, 101}, {-5, 2}, {0, 0},
-                                        {5, 3}, {0, -1}, {-3, -2}, {0, 99}};
+  const std::pair<int, int> ranges[] = {{8, 12}, {97, 101}, {-5, 2},  {0, 0},
+                                        {5, 3},  {0, -1},   {-3, -2}, {0, 99}};
   for (auto [lo, hi] : ranges) {
     ASSERT_EQ(isr_prefmt(r.get(), lo, hi), 0);
     EXPECT_EQ(written(-12, 130), wanted(-12, 130)) << lo << ".." << hi;

@@ -100,7 +100,8 @@ TEST(SeqDiff, EveryVariantMatchesBruteForce) {
         tns_sort(ref.trains(), TnsAscending);
         const SeqRun base{kind | sub, 0, 0, width, supp, zmin, zmax};
         const std::string expected = brute_force(ref.trains(), base);
-        const std::string whole = brute_force(ref.trains(), {kind | (sub & 3), 0, 0, width, supp, zmin, zmax});
+        const std::string whole =
+            brute_force(ref.trains(), {kind | (sub & 3), 0, 0, width, supp, zmin, zmax});
         patterns += size_t(std::count(expected.begin(), expected.end(), '\n'));
         appendonly_differs += expected != whole;
         for (const auto& v : seq_variants()) {

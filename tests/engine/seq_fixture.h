@@ -51,8 +51,8 @@ class SeqData {
   // Mines once with a fresh miner and reporter, as the miner program does.
   SeqResult mine(const SeqRun& run) {
     SeqResult res{-1, "", 0, -1};
-    MinerPtr miner(vsp_create(run.target, run.zmin, run.zmax, run.variant, run.mode, run.width,
-                              run.supp));
+    MinerPtr miner(
+        vsp_create(run.target, run.zmin, run.zmax, run.variant, run.mode, run.width, run.supp));
     Miner* m = miner.get();
     vsp_data(m, tns_.get(), MinerRecodeItems);
     int room = tns_->cnt;

@@ -34,7 +34,8 @@ TEST(SeqSearch, TrainRepeatedInASequence) {
     for (const auto& v : seq_variants()) {
       SeqResult r = data.mine({c.target, v.variant, v.mode, c.width, 1, 2});
       EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(sorted_lines(r.lines), c.lines) << v.name << " target " << c.target << " width " << c.width;
+      EXPECT_EQ(sorted_lines(r.lines), c.lines)
+          << v.name << " target " << c.target << " width " << c.width;
     }
 }
 

@@ -170,15 +170,18 @@ Events random_train(std::mt19937& rng) {
 // against the reference, on both measures; repeated trains included.
 TEST(Support, AgreesWithReferenceCount) {
   std::mt19937 rng(20161121);
-  const double widths[] = {0.0, -0.0, 8 / 1024.0, -8 / 1024.0, 32 / 1024.0, -32 / 1024.0, 0.25, -0.25};
+  const double widths[] = {0.0,         -0.0,         8 / 1024.0, -8 / 1024.0,
+                           32 / 1024.0, -32 / 1024.0, 0.25,       -0.25};
   std::map<int, int> nonzero;  // per k: cases with a positive support
   for (int k = 1; k <= 24; ++k) {
     for (int trial = 0; trial < 150; ++trial) {
       std::vector<Events> elems;
       std::vector<Events> pool;
       for (int i = 0; i < k; ++i) {
-        if (!pool.empty() && rng() % 5 == 0) elems.push_back(pool[rng() % pool.size()]);
-        else elems.push_back(pool.emplace_back(random_train(rng)));
+        if (!pool.empty() && rng() % 5 == 0)
+          elems.push_back(pool[rng() % pool.size()]);
+        else
+          elems.push_back(pool.emplace_back(random_train(rng)));
       }
       Pattern p(elems);
       for (double w : widths) {
@@ -204,8 +207,7 @@ TEST(Support, CountsWithoutAllocating) {
   long total = 0;
   AllocCount count;
   for (auto& p : patterns)
-    for (double w : {0.03, -0.03})
-      total += p.supp(w) + p.seq(w);
+    for (double w : {0.03, -0.03}) total += p.supp(w) + p.seq(w);
   EXPECT_EQ(count.count(), 0u);
   EXPECT_GE(total, 0);
 

@@ -15,9 +15,19 @@ struct SupportCase {
 TEST(VspCreate, ClampsAndTruncatesTheSupport) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const SupportCase cases[] = {
-      {0.5, 1}, {-3, 1}, {0, 1}, {1, 1}, {2.9, 2}, {1e9, 1000000000},
-      {2147483646.5, 2147483646}, {2147483647.0, INT_MAX}, {1e300, INT_MAX},
-      {HUGE_VAL, INT_MAX}, {-HUGE_VAL, 1}, {nan, 1}, {-1e300, 1},
+      {0.5, 1},
+      {-3, 1},
+      {0, 1},
+      {1, 1},
+      {2.9, 2},
+      {1e9, 1000000000},
+      {2147483646.5, 2147483646},
+      {2147483647.0, INT_MAX},
+      {1e300, INT_MAX},
+      {HUGE_VAL, INT_MAX},
+      {-HUGE_VAL, 1},
+      {nan, 1},
+      {-1e300, 1},
   };
   for (const auto& c : cases) {
     Miner* m = vsp_create(0, 2, 5, VariantFilter, 0, 0.003, c.given);
@@ -41,8 +51,10 @@ TEST(VspCreate, KeepsTheStrongestSubtypeAndTheKind) {
       {TargetMaximal | TargetAppendOnly, TargetMaximal},
       {TargetAppendOnly, TargetFrequent},
       {TargetPermutations | 3, TargetPermutations | TargetMaximal},
-      {TargetSequences | TargetClosed | TargetAppendOnly, TargetSequences | TargetClosed | TargetAppendOnly},
-      {TargetPermutations | TargetMaximal | TargetAppendOnly, TargetPermutations | TargetMaximal | TargetAppendOnly},
+      {TargetSequences | TargetClosed | TargetAppendOnly,
+       TargetSequences | TargetClosed | TargetAppendOnly},
+      {TargetPermutations | TargetMaximal | TargetAppendOnly,
+       TargetPermutations | TargetMaximal | TargetAppendOnly},
       {TargetSequences | TargetAppendOnly, TargetSequences},
   };
   for (const auto& c : cases) {

@@ -14,23 +14,21 @@
 
 namespace {
 
-#define INDEX_TEST_OPS(ic, Ity, kc, Kty)                                                   \
-  struct ic##2##kc##Ops {                                                                  \
-    using I = Ity;                                                                         \
-    using K = Kty;                                                                         \
-    static void qsort(I* x, size_t n, int d, const K* k) { ic##2##kc##_qsort(x, n, d, k); } \
-    static void heapsort(I* x, size_t n, int d, const K* k) {                              \
-      ic##2##kc##_heapsort(x, n, d, k);                                                    \
-    }                                                                                      \
-    static K quantile(I* x, size_t n, size_t r, const K* k) {                              \
-      return ic##2##kc##_quantile(x, n, r, k);                                             \
-    }                                                                                      \
-    static std::ptrdiff_t bsearch(K v, const I* x, size_t n, const K* k) {                 \
-      return ic##2##kc##_bsearch(v, x, n, k);                                              \
-    }                                                                                      \
-    static size_t bisect(K v, const I* x, size_t n, const K* k) {                          \
-      return ic##2##kc##_bisect(v, x, n, k);                                               \
-    }                                                                                      \
+#define INDEX_TEST_OPS(ic, Ity, kc, Kty)                                                          \
+  struct ic##2##kc##Ops {                                                                         \
+    using I = Ity;                                                                                \
+    using K = Kty;                                                                                \
+    static void qsort(I* x, size_t n, int d, const K* k) { ic##2##kc##_qsort(x, n, d, k); }       \
+    static void heapsort(I* x, size_t n, int d, const K* k) { ic##2##kc##_heapsort(x, n, d, k); } \
+    static K quantile(I* x, size_t n, size_t r, const K* k) {                                     \
+      return ic##2##kc##_quantile(x, n, r, k);                                                    \
+    }                                                                                             \
+    static std::ptrdiff_t bsearch(K v, const I* x, size_t n, const K* k) {                        \
+      return ic##2##kc##_bsearch(v, x, n, k);                                                     \
+    }                                                                                             \
+    static size_t bisect(K v, const I* x, size_t n, const K* k) {                                 \
+      return ic##2##kc##_bisect(v, x, n, k);                                                      \
+    }                                                                                             \
   };
 VSP_ARRAY_INDEX_KEY_PAIRS(INDEX_TEST_OPS)
 #undef INDEX_TEST_OPS
@@ -39,8 +37,8 @@ template <class Ops>
 class ArraysIndexKeys : public ::testing::Test {};
 
 using AllPairs =
-    ::testing::Types<i2iOps, i2lOps, i2xOps, i2zOps, i2fOps, i2dOps, l2iOps, l2lOps, l2xOps,
-                     l2zOps, l2fOps, l2dOps, x2iOps, x2lOps, x2xOps, x2zOps, x2fOps, x2dOps>;
+    ::testing::Types<i2iOps, i2lOps, i2xOps, i2zOps, i2fOps, i2dOps, l2iOps, l2lOps, l2xOps, l2zOps,
+                     l2fOps, l2dOps, x2iOps, x2lOps, x2xOps, x2zOps, x2fOps, x2dOps>;
 TYPED_TEST_SUITE(ArraysIndexKeys, AllPairs);
 
 template <class T>
@@ -58,12 +56,14 @@ TYPED_TEST(ArraysIndexKeys, SortsMoveEntriesOnly) {
     std::vector<int> out;
   };
   for (const Case& c : std::vector<Case>{{false, 0, {3, 1, 2, 0}},
-                                          {false, -1, {0, 2, 1, 3}},
-                                          {true, 0, {1, 3, 2, 0}},
-                                          {true, -1, {0, 2, 3, 1}}}) {
+                                         {false, -1, {0, 2, 1, 3}},
+                                         {true, 0, {1, 3, 2, 0}},
+                                         {true, -1, {0, 2, 3, 1}}}) {
     auto idx = as<I>({0, 1, 2, 3});
-    if (c.heap) TypeParam::heapsort(idx.data(), 4, c.dir, keys.data());
-    else TypeParam::qsort(idx.data(), 4, c.dir, keys.data());
+    if (c.heap)
+      TypeParam::heapsort(idx.data(), 4, c.dir, keys.data());
+    else
+      TypeParam::qsort(idx.data(), 4, c.dir, keys.data());
     EXPECT_EQ(idx, as<I>(c.out)) << "heap=" << c.heap << " dir=" << c.dir;
     EXPECT_EQ(keys, as<K>({30, 10, 20, 10}));
   }
@@ -137,8 +137,10 @@ TYPED_TEST(ArraysIndexKeys, MatchesSortedCopyAndLinearScan) {
       std::sort(want.begin(), want.end());
       for (bool heap : {false, true}) {
         auto x = base;
-        if (heap) TypeParam::heapsort(x.data(), n, 0, keys.data());
-        else TypeParam::qsort(x.data(), n, 0, keys.data());
+        if (heap)
+          TypeParam::heapsort(x.data(), n, 0, keys.data());
+        else
+          TypeParam::qsort(x.data(), n, 0, keys.data());
         ASSERT_EQ(key_list(x), want) << "heap=" << heap << " n=" << n;
         auto s = x, t = base;
         std::sort(s.begin(), s.end());
@@ -248,14 +250,16 @@ TYPED_TEST(ArraysIndexCmp, PointerKeySorts) {
     std::vector<int> out;
   };
   for (const Case& c : std::vector<Case>{{{30, 10, 20, 10}, {0, 1, 2, 3}, false, 0, {3, 1, 2, 0}},
-                                          {{30, 10, 20, 10}, {0, 1, 2, 3}, false, -1, {0, 2, 1, 3}},
-                                          {{30, 10, 20, 10}, {0, 1, 2, 3}, true, 0, {1, 3, 2, 0}},
-                                          {{3, 7, 0, 5}, {0, 1, 3, 2}, true, 0, {2, 0, 3, 1}}}) {
+                                         {{30, 10, 20, 10}, {0, 1, 2, 3}, false, -1, {0, 2, 1, 3}},
+                                         {{30, 10, 20, 10}, {0, 1, 2, 3}, true, 0, {1, 3, 2, 0}},
+                                         {{3, 7, 0, 5}, {0, 1, 3, 2}, true, 0, {2, 0, 3, 1}}}) {
     Objects obj(c.keys);
     auto before = obj.ptrs;
     auto idx = as<I>(c.in);
-    if (c.heap) TypeParam::heapsort(idx.data(), idx.size(), c.dir, obj.ptrs.data(), cmp_tagged, nullptr);
-    else TypeParam::qsort(idx.data(), idx.size(), c.dir, obj.ptrs.data(), cmp_tagged, nullptr);
+    if (c.heap)
+      TypeParam::heapsort(idx.data(), idx.size(), c.dir, obj.ptrs.data(), cmp_tagged, nullptr);
+    else
+      TypeParam::qsort(idx.data(), idx.size(), c.dir, obj.ptrs.data(), cmp_tagged, nullptr);
     EXPECT_EQ(idx, as<I>(c.out));
     EXPECT_EQ(obj.ptrs, before);
   }
@@ -270,7 +274,8 @@ TYPED_TEST(ArraysIndexCmp, PointerKeySearches) {
     std::ptrdiff_t found;
     size_t count;
   };
-  for (const Case& c : std::vector<Case>{{10, 1, 2}, {20, 2, 3}, {15, -1, 2}, {5, -1, 0}, {40, -1, 4}}) {
+  for (const Case& c :
+       std::vector<Case>{{10, 1, 2}, {20, 2, 3}, {15, -1, 2}, {5, -1, 0}, {40, -1, 4}}) {
     Tagged key{c.key, -1};
     EXPECT_EQ(TypeParam::bsearch(&key, idx.data(), 4, o.ptrs.data(), cmp_tagged, nullptr), c.found);
     EXPECT_EQ(TypeParam::bisect(&key, idx.data(), 4, o.ptrs.data(), cmp_tagged, nullptr), c.count);
@@ -341,8 +346,10 @@ TEST(ArraysIndexCmp, AllFamiliesPlaceEqualKeysAlike) {
         for (int dir : {0, -1}) {
           Objects o(keys);
           auto ptrs = o.ptrs;
-          if (heap) ptr_heapsort(ptrs.data(), n, dir, cmp_tagged, nullptr);
-          else ptr_qsort(ptrs.data(), n, dir, cmp_tagged, nullptr);
+          if (heap)
+            ptr_heapsort(ptrs.data(), n, dir, cmp_tagged, nullptr);
+          else
+            ptr_qsort(ptrs.data(), n, dir, cmp_tagged, nullptr);
           const auto want = tags_of(ptrs);
 
           std::vector<int> ii(n), ip(n), ic(n);
@@ -371,7 +378,9 @@ TEST(ArraysIndexCmp, AllFamiliesPlaceEqualKeysAlike) {
             l2c_qsort(lc.data(), n, dir, cmp_keys_at<std::int64_t>, &keys);
             obj_qsort(recs.data(), n, sizeof(Tagged), dir, cmp_tagged, nullptr);
           }
-          auto wide = [](const std::vector<std::int64_t>& v) { return std::vector<int>(v.begin(), v.end()); };
+          auto wide = [](const std::vector<std::int64_t>& v) {
+            return std::vector<int>(v.begin(), v.end());
+          };
           const char* what = heap ? "heapsort" : "qsort";
           ASSERT_EQ(ii, want) << what << " i2i n=" << n << " range=" << range << " dir=" << dir;
           ASSERT_EQ(ip, want) << what << " i2p n=" << n;
@@ -402,7 +411,10 @@ int g_calls_left;
 int cmp_erratic(const void* a, const void* b, void*) {
   // Consistent for a while, then answers at random.
   if (--g_calls_left > 0) return cmp_tagged(a, b, nullptr);
-  return static_cast<int>((reinterpret_cast<std::uintptr_t>(a) ^ (reinterpret_cast<std::uintptr_t>(b) >> 4)) % 3) - 1;
+  return static_cast<int>(
+             (reinterpret_cast<std::uintptr_t>(a) ^ (reinterpret_cast<std::uintptr_t>(b) >> 4)) %
+             3) -
+         1;
 }
 int cmp_index_never_equal(int a, int b, void*) { return a < b ? 1 : -1; }
 

@@ -23,15 +23,19 @@ enum class Sort { Quick, Heap };
 std::vector<int> ptr_sorted_tags(const std::vector<int>& keys, Sort s, int dir) {
   auto recs = tagged(keys);
   auto ptrs = pointers_to(recs);
-  if (s == Sort::Quick) ptr_qsort(ptrs.data(), ptrs.size(), dir, cmp_tagged, nullptr);
-  else ptr_heapsort(ptrs.data(), ptrs.size(), dir, cmp_tagged, nullptr);
+  if (s == Sort::Quick)
+    ptr_qsort(ptrs.data(), ptrs.size(), dir, cmp_tagged, nullptr);
+  else
+    ptr_heapsort(ptrs.data(), ptrs.size(), dir, cmp_tagged, nullptr);
   return tags_of(ptrs);
 }
 
 std::vector<int> obj_sorted_tags(const std::vector<int>& keys, Sort s, int dir) {
   auto recs = tagged(keys);
-  if (s == Sort::Quick) obj_qsort(recs.data(), recs.size(), sizeof(Tagged), dir, cmp_tagged, nullptr);
-  else obj_heapsort(recs.data(), recs.size(), sizeof(Tagged), dir, cmp_tagged, nullptr);
+  if (s == Sort::Quick)
+    obj_qsort(recs.data(), recs.size(), sizeof(Tagged), dir, cmp_tagged, nullptr);
+  else
+    obj_heapsort(recs.data(), recs.size(), sizeof(Tagged), dir, cmp_tagged, nullptr);
   return tags_of(recs);
 }
 
@@ -241,7 +245,8 @@ TEST(ArraysObjSort, WholeRecordsMove) {
   check(a);
   EXPECT_TRUE(std::is_sorted(a.begin(), a.end(), [](auto& x, auto& y) { return x.key > y.key; }));
   a = r;
-  auto* q = static_cast<Rec16*>(obj_quantile(a.data(), a.size(), 4, sizeof(Rec16), cmp_rec16, nullptr));
+  auto* q =
+      static_cast<Rec16*>(obj_quantile(a.data(), a.size(), 4, sizeof(Rec16), cmp_rec16, nullptr));
   EXPECT_EQ(q, &a[4]);
   EXPECT_EQ(q->key, 7);
   check(a);
@@ -309,7 +314,8 @@ void exercise_big_records() {
   expect_intact(r);
 
   r = big_records<N>(keys);
-  auto* q = static_cast<BigRec<N>*>(obj_quantile(r.data(), r.size(), 150, size, cmp_tagged, nullptr));
+  auto* q =
+      static_cast<BigRec<N>*>(obj_quantile(r.data(), r.size(), 150, size, cmp_tagged, nullptr));
   EXPECT_EQ(q->key, sorted_keys[150]);
   expect_intact(r);
 
@@ -340,13 +346,13 @@ TEST(ArraysPtrMove, BlockMoves) {
   };
   const char* in = "abcdef";
   for (const Case& c : std::vector<Case>{{3, 2, 1, "adebcf"},
-                                          {1, 2, 4, "adebcf"},
-                                          {1, 2, 2, "abcdef"},
-                                          {1, 0, 4, "abcdef"},
-                                          {0, 1, 5, "bcdefa"},
-                                          {5, 1, 0, "fabcde"},
-                                          {0, 3, 5, "defabc"},
-                                          {2, 4, 0, "cdefab"}}) {
+                                         {1, 2, 4, "adebcf"},
+                                         {1, 2, 2, "abcdef"},
+                                         {1, 0, 4, "abcdef"},
+                                         {0, 1, 5, "bcdefa"},
+                                         {5, 1, 0, "fabcde"},
+                                         {0, 3, 5, "defabc"},
+                                         {2, 4, 0, "cdefab"}}) {
     std::vector<char> chars(in, in + 6);
     std::vector<void*> p;
     for (auto& ch : chars) p.push_back(&ch);
@@ -480,8 +486,10 @@ TEST(ArraysPtrSort, MatchesSortedCopyOnRandomArrays) {
         if (which < 2) {
           for (void* p : ptrs) got.push_back(static_cast<Tagged*>(p)->key);
         } else {
-          if (which == 2) obj_qsort(recs.data(), n, sizeof(Tagged), 0, cmp_tagged, nullptr);
-          else obj_heapsort(recs.data(), n, sizeof(Tagged), 0, cmp_tagged, nullptr);
+          if (which == 2)
+            obj_qsort(recs.data(), n, sizeof(Tagged), 0, cmp_tagged, nullptr);
+          else
+            obj_heapsort(recs.data(), n, sizeof(Tagged), 0, cmp_tagged, nullptr);
           for (auto& r : recs) got.push_back(r.key);
         }
         ASSERT_EQ(got, want) << "which=" << which << " n=" << n << " range=" << range;

@@ -54,8 +54,10 @@ struct Ref {
     Tagged* a = v.data() + base;
     if (cmp(a[0], a[m - 1]) > 0) std::swap(a[0], a[m - 1]);
     Tagged x = a[m / 2];
-    if (cmp(x, a[0]) < 0) x = a[0];
-    else if (cmp(x, a[m - 1]) > 0) x = a[m - 1];
+    if (cmp(x, a[0]) < 0)
+      x = a[0];
+    else if (cmp(x, a[m - 1]) > 0)
+      x = a[m - 1];
     pivot = x;
     l = 0;
     r = m - 1;
@@ -64,8 +66,10 @@ struct Ref {
       while (cmp(a[l], x) < 0) ++l;
       --r;
       while (cmp(a[r], x) > 0) --r;
-      if (l < r) std::swap(a[l], a[r]);
-      else break;
+      if (l < r)
+        std::swap(a[l], a[r]);
+      else
+        break;
     }
   }
   Tagged pivot{};
@@ -158,8 +162,10 @@ struct Ref {
         ++l;
         --r;
       }
-      if (s + r < k) s += l;
-      else e = s + r + 1;
+      if (s + r < k)
+        s += l;
+      else
+        e = s + r + 1;
     }
     return v[k];
   }
@@ -183,9 +189,12 @@ struct Ref {
     while (l < r) {
       size_t m = (l + r) / 2;
       int c = cmp(key, v[m]);
-      if (c > 0) l = m + 1;
-      else if (c < 0) r = m;
-      else return static_cast<std::ptrdiff_t>(m);
+      if (c > 0)
+        l = m + 1;
+      else if (c < 0)
+        r = m;
+      else
+        return static_cast<std::ptrdiff_t>(m);
     }
     return -1;
   }
@@ -218,8 +227,10 @@ struct Ref {
     if (n < 2) return n;
     size_t kept = 0;
     for (size_t i = 1; i < n; ++i) {
-      if (cmp(v[i], v[kept]) != 0) v[++kept] = v[i];
-      else if (dropped) dropped->push_back(v[i].tag);
+      if (cmp(v[i], v[kept]) != 0)
+        v[++kept] = v[i];
+      else if (dropped)
+        dropped->push_back(v[i].tag);
     }
     return kept + 1;
   }
@@ -250,8 +261,10 @@ struct Ref {
 
   void merge(Tagged* l, size_t nl, Tagged* r, size_t nr, Tagged* out) {
     while (nl > 0 && nr > 0) {
-      if (cmp(*l, *r) <= 0) *out++ = *l++, --nl;
-      else *out++ = *r++, --nr;
+      if (cmp(*l, *r) <= 0)
+        *out++ = *l++, --nl;
+      else
+        *out++ = *r++, --nr;
     }
     while (nl > 0) *out++ = *l++, --nl;
     while (nr > 0) *out++ = *r++, --nr;
@@ -351,7 +364,8 @@ TEST(ArraysAgainstReference, ReferenceReproducesWorkedExamples) {
   EXPECT_EQ(ref_over(s, ids).bisect({0, -1}, false), 0u);
   EXPECT_EQ(ref_over(s, ids).bisect({4, -1}, false), 5u);
   const std::vector<int> asc = {1, 3, 2, 0};  // ascending index over k4
-  const std::vector<std::pair<int, size_t>> ibis = {{5, 0}, {10, 2}, {15, 2}, {20, 3}, {30, 4}, {40, 4}};
+  const std::vector<std::pair<int, size_t>> ibis = {{5, 0},  {10, 2}, {15, 2},
+                                                    {20, 3}, {30, 4}, {40, 4}};
   for (auto [key, want] : ibis) EXPECT_EQ(ref_over(k4, asc).bisect({key, -1}, true), want) << key;
   EXPECT_EQ(ref_over(k4, asc).bsearch({10, -1}), 1);
   EXPECT_EQ(ref_over(k4, asc).bsearch({30, -1}), 3);
@@ -415,9 +429,9 @@ struct Input {
 std::vector<Input> inputs(unsigned seed, size_t reps) {
   std::mt19937 gen(seed);
   std::vector<Input> out;
-  const std::vector<size_t> sizes = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,  12, 13,
-                                     14, 15, 16, 17, 18, 19, 20, 23, 25, 31, 32, 33, 47, 64,
-                                     65, 100, 127, 200, 333, 1000, 4097};
+  const std::vector<size_t> sizes = {0,  1,  2,  3,  4,  5,   6,   7,   8,   9,    10,  11,
+                                     12, 13, 14, 15, 16, 17,  18,  19,  20,  23,   25,  31,
+                                     32, 33, 47, 64, 65, 100, 127, 200, 333, 1000, 4097};
   for (size_t rep = 0; rep < reps; ++rep) {
     for (size_t n : sizes) {
       for (int range : {1, 2, 3, 5, 9, 1000}) {
@@ -427,11 +441,20 @@ std::vector<Input> inputs(unsigned seed, size_t reps) {
           for (size_t i = 0; i < n; ++i) {
             int k = static_cast<int>(gen() % range);
             switch (shape) {
-              case 1: k = static_cast<int>(i * range / (n + 1)); break;               // ascending
-              case 2: k = static_cast<int>((n - i) * range / (n + 1)); break;         // descending
-              case 3: k = static_cast<int>(std::min(i, n - 1 - i) % range); break;    // organ pipe
-              case 4: k = (i % 2) ? k : 0; break;                                     // half zeros
-              default: break;
+              case 1:
+                k = static_cast<int>(i * range / (n + 1));
+                break;  // ascending
+              case 2:
+                k = static_cast<int>((n - i) * range / (n + 1));
+                break;  // descending
+              case 3:
+                k = static_cast<int>(std::min(i, n - 1 - i) % range);
+                break;  // organ pipe
+              case 4:
+                k = (i % 2) ? k : 0;
+                break;  // half zeros
+              default:
+                break;
             }
             in.keys[i] = k;
           }
@@ -527,13 +550,15 @@ enum class Sort { Quick, Heap };
 // Runs one sort over every family and compares it with the reference.
 void check_sort(const Input& in, Sort sort, int dir) {
   const size_t n = in.keys.size();
-  const std::string what = in.what + (sort == Sort::Quick ? " qsort" : " heapsort") +
-                           " dir=" + std::to_string(dir);
+  const std::string what =
+      in.what + (sort == Sort::Quick ? " qsort" : " heapsort") + " dir=" + std::to_string(dir);
   auto reference = [&](bool pivot_first) {
     Ref r{in.records()};
     r.pivot_first_in_skip = pivot_first;
-    if (sort == Sort::Quick) r.qsort(dir);
-    else r.heapsort(dir);
+    if (sort == Sort::Quick)
+      r.qsort(dir);
+    else
+      r.heapsort(dir);
     EXPECT_FALSE(r.ran_off) << what;
     return r;
   };
@@ -543,16 +568,20 @@ void check_sort(const Input& in, Sort sort, int dir) {
     Objects o(in.keys);
     auto p = ptrs_in_order(o, in.perm);
     Log log;
-    if (sort == Sort::Quick) ptr_qsort(p.data(), n, dir, cmp_logged, &log);
-    else ptr_heapsort(p.data(), n, dir, cmp_logged, &log);
+    if (sort == Sort::Quick)
+      ptr_qsort(p.data(), n, dir, cmp_logged, &log);
+    else
+      ptr_heapsort(p.data(), n, dir, cmp_logged, &log);
     ASSERT_EQ(tags_of(p), ref_ptr.tags()) << "ptr " << what;
     ASSERT_EQ(log, ref_ptr.log) << "ptr calls " << what;
   }
   {  // object family
     auto recs = in.records();
     Log log;
-    if (sort == Sort::Quick) obj_qsort(recs.data(), n, sizeof(Tagged), dir, cmp_logged, &log);
-    else obj_heapsort(recs.data(), n, sizeof(Tagged), dir, cmp_logged, &log);
+    if (sort == Sort::Quick)
+      obj_qsort(recs.data(), n, sizeof(Tagged), dir, cmp_logged, &log);
+    else
+      obj_heapsort(recs.data(), n, sizeof(Tagged), dir, cmp_logged, &log);
     ASSERT_EQ(tags_of(recs), ref_obj.tags()) << "obj " << what;
     ASSERT_EQ(log, ref_obj.log) << "obj calls " << what;
     // Records beyond the exchange buffer move in chunks, alike (the
@@ -560,8 +589,10 @@ void check_sort(const Input& in, Sort sort, int dir) {
     if (n <= 333) {
       auto big = bigs_of(in.records());
       Log blog;
-      if (sort == Sort::Quick) obj_qsort(big.data(), n, sizeof(Big), dir, cmp_logged, &blog);
-      else obj_heapsort(big.data(), n, sizeof(Big), dir, cmp_logged, &blog);
+      if (sort == Sort::Quick)
+        obj_qsort(big.data(), n, sizeof(Big), dir, cmp_logged, &blog);
+      else
+        obj_heapsort(big.data(), n, sizeof(Big), dir, cmp_logged, &blog);
       ASSERT_EQ(big_tags(big), ref_obj.tags()) << "obj big " << what;
       ASSERT_EQ(blog, ref_obj.log) << "obj big calls " << what;
     }
@@ -625,11 +656,16 @@ void check_sort(const Input& in, Sort sort, int dir) {
     using VI = std::vector<int>;
     using VL = std::vector<std::int64_t>;
     using VX = std::vector<std::ptrdiff_t>;
-#define IDX_SORT(Vec, pair, keyarr)                                                        \
-  run(Vec{}, [&](auto* x) {                                                                \
-    if (q) pair##_qsort(x, n, dir, keyarr);                                                \
-    else pair##_heapsort(x, n, dir, keyarr);                                               \
-  }, #pair)
+#define IDX_SORT(Vec, pair, keyarr)           \
+  run(                                        \
+      Vec{},                                  \
+      [&](auto* x) {                          \
+        if (q)                                \
+          pair##_qsort(x, n, dir, keyarr);    \
+        else                                  \
+          pair##_heapsort(x, n, dir, keyarr); \
+      },                                      \
+      #pair)
     IDX_SORT(VI, i2i, in.keys.data());
     IDX_SORT(VI, i2l, lkeys.data());
     IDX_SORT(VI, i2x, lkeys.data());
@@ -698,7 +734,8 @@ TEST(ArraysAgainstReference, QuantileMatchesReference) {
 
       auto recs = in.records();
       Log olog;
-      auto* orec = static_cast<Tagged*>(obj_quantile(recs.data(), n, k, sizeof(Tagged), cmp_logged, &olog));
+      auto* orec =
+          static_cast<Tagged*>(obj_quantile(recs.data(), n, k, sizeof(Tagged), cmp_logged, &olog));
       ASSERT_EQ(orec, recs.data() + k) << what;
       ASSERT_EQ(tags_of(recs), ref_obj.tags()) << "obj " << what;
       ASSERT_EQ(olog, ref_obj.log) << "obj calls " << what;
@@ -721,7 +758,8 @@ TEST(ArraysAgainstReference, QuantileMatchesReference) {
       auto d = floats_of<double>(in.records());
       double dv = dbl_quantile(d.data(), n, k);
       ASSERT_TRUE(same_bits(d, floats_of<double>(ref_ptr.v))) << "dbl " << what;
-      ASSERT_TRUE(same_bits(std::vector<double>{dv}, std::vector<double>{float_of<double>(want)})) << what;
+      ASSERT_TRUE(same_bits(std::vector<double>{dv}, std::vector<double>{float_of<double>(want)}))
+          << what;
       std::vector<int> plain;
       for (const auto& t : in.records()) plain.push_back(t.key);
       ASSERT_EQ(int_quantile(plain.data(), n, k), want.key) << what;
@@ -738,10 +776,18 @@ std::vector<double> draw_script(std::mt19937& gen, size_t len) {
   std::vector<double> s;
   for (size_t i = 0; i < len; ++i) {
     switch (gen() % 6) {
-      case 0: s.push_back(0.0); break;
-      case 1: s.push_back(std::nextafter(1.0, 0.0)); break;
-      case 2: s.push_back(static_cast<double>(gen() % 7) / 7.0); break;
-      default: s.push_back(u(gen)); break;
+      case 0:
+        s.push_back(0.0);
+        break;
+      case 1:
+        s.push_back(std::nextafter(1.0, 0.0));
+        break;
+      case 2:
+        s.push_back(static_cast<double>(gen() % 7) / 7.0);
+        break;
+      default:
+        s.push_back(u(gen));
+        break;
     }
   }
   return s;
@@ -769,54 +815,68 @@ TEST(ArraysAgainstReference, SelectAndShuffleMatchReference) {
         std::vector<int> a;
         for (auto& t : start) a.push_back(t.tag);
         Draws::play(script);
-        if (shuffle) int_shuffle(a.data(), n, Draws::next);
-        else int_select(a.data(), n, k, Draws::next);
+        if (shuffle)
+          int_shuffle(a.data(), n, Draws::next);
+        else
+          int_select(a.data(), n, k, Draws::next);
         check(a, "int");
       }
       {
         std::vector<double> a;
         for (auto& t : start) a.push_back(t.tag);
         Draws::play(script);
-        if (shuffle) dbl_shuffle(a.data(), n, Draws::next);
-        else dbl_select(a.data(), n, k, Draws::next);
+        if (shuffle)
+          dbl_shuffle(a.data(), n, Draws::next);
+        else
+          dbl_select(a.data(), n, k, Draws::next);
         check(as_tags(a), "dbl");
       }
       {
         std::vector<std::int16_t> a;
         for (auto& t : start) a.push_back(static_cast<std::int16_t>(t.tag));
         Draws::play(script);
-        if (shuffle) sht_shuffle(a.data(), n, Draws::next);
-        else sht_select(a.data(), n, k, Draws::next);
+        if (shuffle)
+          sht_shuffle(a.data(), n, Draws::next);
+        else
+          sht_select(a.data(), n, k, Draws::next);
         check(as_tags(a), "sht");
       }
       {
         std::vector<std::size_t> a;
         for (auto& t : start) a.push_back(static_cast<std::size_t>(t.tag));
         Draws::play(script);
-        if (shuffle) siz_shuffle(a.data(), n, Draws::next);
-        else siz_select(a.data(), n, k, Draws::next);
+        if (shuffle)
+          siz_shuffle(a.data(), n, Draws::next);
+        else
+          siz_select(a.data(), n, k, Draws::next);
         check(as_tags(a), "siz");
       }
       {
         Objects o(in.keys);
         auto p = ptrs_in_order(o, in.perm);
         Draws::play(script);
-        if (shuffle) ptr_shuffle(p.data(), n, Draws::next);
-        else ptr_select(p.data(), n, k, Draws::next);
+        if (shuffle)
+          ptr_shuffle(p.data(), n, Draws::next);
+        else
+          ptr_select(p.data(), n, k, Draws::next);
         check(tags_of(p), "ptr");
       }
       {
         auto recs = start;
         Draws::play(script);
-        if (shuffle) obj_shuffle(recs.data(), n, sizeof(Tagged), Draws::next);
-        else obj_select(recs.data(), n, sizeof(Tagged), k, Draws::next);
+        if (shuffle)
+          obj_shuffle(recs.data(), n, sizeof(Tagged), Draws::next);
+        else
+          obj_select(recs.data(), n, sizeof(Tagged), k, Draws::next);
         check(tags_of(recs), "obj");
       }
       {
         auto big = bigs_of(start);
         Draws::play(script);
-        if (shuffle) obj_shuffle(big.data(), n, sizeof(Big), Draws::next);
-        else obj_select(big.data(), n, sizeof(Big), k, Draws::next);
+        if (shuffle)
+          obj_shuffle(big.data(), n, sizeof(Big), Draws::next);
+        else
+          obj_select(big.data(), n, sizeof(Big), k, Draws::next);
         check(big_tags(big), "obj big");
       }
     }

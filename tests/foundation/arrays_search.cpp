@@ -27,14 +27,14 @@ TYPED_TEST(ArraysElemOps, BlockMove) {
     std::vector<int> out;
   };
   for (const Case& c : std::vector<Case>{{3, 2, 1, {1, 4, 5, 2, 3, 6}},
-                                          {1, 2, 4, {1, 4, 5, 2, 3, 6}},
-                                          {1, 2, 2, {1, 2, 3, 4, 5, 6}},
-                                          {1, 2, 1, {1, 2, 3, 4, 5, 6}},
-                                          {1, 0, 4, {1, 2, 3, 4, 5, 6}},
-                                          {0, 1, 5, {2, 3, 4, 5, 6, 1}},
-                                          {5, 1, 0, {6, 1, 2, 3, 4, 5}},
-                                          {0, 3, 5, {4, 5, 6, 1, 2, 3}},
-                                          {0, 2, 3, {3, 4, 1, 2, 5, 6}}}) {
+                                         {1, 2, 4, {1, 4, 5, 2, 3, 6}},
+                                         {1, 2, 2, {1, 2, 3, 4, 5, 6}},
+                                         {1, 2, 1, {1, 2, 3, 4, 5, 6}},
+                                         {1, 0, 4, {1, 2, 3, 4, 5, 6}},
+                                         {0, 1, 5, {2, 3, 4, 5, 6, 1}},
+                                         {5, 1, 0, {6, 1, 2, 3, 4, 5}},
+                                         {0, 3, 5, {4, 5, 6, 1, 2, 3}},
+                                         {0, 2, 3, {3, 4, 1, 2, 5, 6}}}) {
     auto a = as<T>({1, 2, 3, 4, 5, 6});
     TypeParam::move(a.data(), c.off, c.n, c.pos);
     EXPECT_EQ(a, as<T>(c.out)) << c.off << " " << c.n << " " << c.pos;
@@ -50,8 +50,11 @@ TYPED_TEST(ArraysElemOps, BlockMoveOfLongParts) {
   struct Case {
     size_t off, n, pos;
   };
-  for (const Case& c : std::vector<Case>{{3000, 1500, 100}, {100, 1500, 4000}, {2000, 2000, 0},
-                                          {0, 2500, 4999}, {4000, 1000, 1000}}) {
+  for (const Case& c : std::vector<Case>{{3000, 1500, 100},
+                                         {100, 1500, 4000},
+                                         {2000, 2000, 0},
+                                         {0, 2500, 4999},
+                                         {4000, 1000, 1000}}) {
     auto a = base, want = base;
     if (c.pos < c.off)
       std::rotate(want.begin() + c.pos, want.begin() + c.off, want.begin() + c.off + c.n);

@@ -68,8 +68,8 @@ TYPED_TEST(ArraysElemSort, Reverse) {
   struct Case {
     std::vector<int> in, out;
   };
-  for (const Case& c : std::vector<Case>{{{}, {}}, {{1}, {1}}, {{1, 2}, {2, 1}},
-                                          {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}}}) {
+  for (const Case& c : std::vector<Case>{
+           {{}, {}}, {{1}, {1}}, {{1, 2}, {2, 1}}, {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}}}) {
     auto a = as<T>(c.in);
     TypeParam::reverse(a.data(), a.size());
     EXPECT_EQ(a, as<T>(c.out));
@@ -84,11 +84,11 @@ TYPED_TEST(ArraysElemSort, UniqueCollapsesAdjacentRunsOnly) {
     std::vector<int> out;  // the whole array afterwards
   };
   for (const Case& c : std::vector<Case>{{{}, 0, {}},
-                                          {{4}, 1, {4}},
-                                          {{5, 5, 5}, 1, {5, 5, 5}},
-                                          {{1, 1, 2, 2, 2, 3}, 3, {1, 2, 3, 2, 2, 3}},
-                                          {{1, 2, 1}, 3, {1, 2, 1}},
-                                          {{1, 2, 2, 3, 3, 3, 4}, 4, {1, 2, 3, 4, 3, 3, 4}}}) {
+                                         {{4}, 1, {4}},
+                                         {{5, 5, 5}, 1, {5, 5, 5}},
+                                         {{1, 1, 2, 2, 2, 3}, 3, {1, 2, 3, 2, 2, 3}},
+                                         {{1, 2, 1}, 3, {1, 2, 1}},
+                                         {{1, 2, 2, 3, 3, 3, 4}, 4, {1, 2, 3, 4, 3, 3, 4}}}) {
     auto a = as<T>(c.in);
     EXPECT_EQ(TypeParam::unique(a.data(), a.size()), c.count);
     EXPECT_EQ(a, as<T>(c.out));
@@ -193,8 +193,10 @@ TEST(ArraysElemSort, PlacementOfEqualElements) {
   };
   for (const auto& c : cases) {
     auto a = zeros(c.in);
-    if (c.heap) dbl_heapsort(a.data(), a.size(), c.dir);
-    else dbl_qsort(a.data(), a.size(), c.dir);
+    if (c.heap)
+      dbl_heapsort(a.data(), a.size(), c.dir);
+    else
+      dbl_qsort(a.data(), a.size(), c.dir);
     EXPECT_EQ(signs(a), c.out) << c.what;
   }
 }

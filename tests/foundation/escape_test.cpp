@@ -1,11 +1,12 @@
 // Escape decoding and encoding, and the scanner name format.
+#include "foundation/escape.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "foundation/escape.h"
 #include "foundation/scanner.h"
 
 namespace {
@@ -71,8 +72,8 @@ TEST(EscDecode, EndPointerCoversTheSequence) {
     const char* input;
     size_t used;
   } cases[] = {
-      {"", 0}, {"a", 1}, {"\\n", 2}, {"\\q", 2}, {"\\xg", 2}, {"\\x4", 3}, {"\\x41", 4},
-      {"\\1", 2}, {"\\12", 3}, {"\\123", 4}, {"\\1234", 4}, {"\\", 1},
+      {"", 0},      {"a", 1},   {"\\n", 2},  {"\\q", 2},   {"\\xg", 2},   {"\\x4", 3},
+      {"\\x41", 4}, {"\\1", 2}, {"\\12", 3}, {"\\123", 4}, {"\\1234", 4}, {"\\", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(decode_all(c.input)[0].used, c.used) << c.input;
   EXPECT_NE(esc_decode("x", nullptr), -1);  // the end pointer is optional
@@ -118,7 +119,8 @@ TEST(EscEncode, EveryByteRoundTrips) {
   size_t n = esc_decstr(dec.data(), enc.data());
   EXPECT_EQ(std::string(dec.data(), n), all);
   // The tables agree with each other for every byte, NUL included.
-  for (int b = 0; b < 256; ++b) EXPECT_EQ(std::strlen(esc_map[b]), static_cast<size_t>(esc_len[b])) << b;
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(std::strlen(esc_map[b]), static_cast<size_t>(esc_len[b])) << b;
   const char* end;
   EXPECT_EQ(esc_decode(esc_map[0], &end), 0);
 }

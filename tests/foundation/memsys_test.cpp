@@ -1,4 +1,6 @@
 // Fixed-size object allocator: blocks, free list, clears, saved positions.
+#include "foundation/memsys.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,8 +8,6 @@
 #include <memory>
 #include <set>
 #include <vector>
-
-#include "foundation/memsys.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ size_t block_count(const MemSys* ms) {
 TEST(MemSys, SizesInWords) {
   struct Case {
     size_t bytes, cnt, size, mbsz;
-  } cases[] = {{24, 4095, 3, 3 * 4095 + 2}, {20, 4095, 3, 3 * 4095 + 2}, {1, 10, 1, 12}, {8, 1, 1, 3}};
+  } cases[] = {
+      {24, 4095, 3, 3 * 4095 + 2}, {20, 4095, 3, 3 * 4095 + 2}, {1, 10, 1, 12}, {8, 1, 1, 3}};
   for (const Case& c : cases) {
     MemSysPtr ms(ms_create(c.bytes, c.cnt));
     ASSERT_TRUE(ms);

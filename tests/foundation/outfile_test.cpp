@@ -1,8 +1,9 @@
 // Output files replaced on success: what commit and discard leave behind,
 // which names are opened directly, and when two names are one file.
-#include <gtest/gtest.h>
+#include "foundation/outfile.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <string>
 
 #include "file_text.h"
-#include "foundation/outfile.h"
 
 namespace {
 
@@ -126,7 +126,8 @@ TEST(OutFile, SameFileThroughLinksOnlyForRegularFiles) {
       {a, dir + "/new.txt", 0},  // does not exist
       {"/dev/null", "/dev/null", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(ofl_samefile(c.in.c_str(), c.out.c_str()), c.same) << c.in << " " << c.out;
+  for (const Case& c : cases)
+    EXPECT_EQ(ofl_samefile(c.in.c_str(), c.out.c_str()), c.same) << c.in << " " << c.out;
   EXPECT_EQ(ofl_samefile(nullptr, a.c_str()), 0);
   EXPECT_EQ(ofl_samefile(a.c_str(), nullptr), 0);
 }

@@ -65,8 +65,14 @@ TEST(RealScan, KeepsTheSignOfZero) {
 }
 
 TEST(RealScan, AgreesWithStrtodOnDecimalText) {
-  const char* texts[] = {"123456789012345678901234567890", "0.1", "-7.25e+12", "3.14159265358979323846",
-                         "1e308", "2.2250738585072014e-308", "-0.000001", "9007199254740993"};
+  const char* texts[] = {"123456789012345678901234567890",
+                         "0.1",
+                         "-7.25e+12",
+                         "3.14159265358979323846",
+                         "1e308",
+                         "2.2250738585072014e-308",
+                         "-0.000001",
+                         "9007199254740993"};
   for (const char* t : texts) {
     char* e;
     double expect = std::strtod(t, &e);

@@ -1,12 +1,12 @@
 // Interrupt flag: set by SIGINT once installed, previous action restored.
+#include "foundation/sigint.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
 #include <thread>
 #include <vector>
-
-#include "foundation/sigint.h"
 
 namespace {
 

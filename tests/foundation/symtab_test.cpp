@@ -1,4 +1,6 @@
 // Symbol table and identifier map.
+#include "foundation/symtab.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "foundation/arrays.h"
-#include "foundation/symtab.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ TEST(IdMap, SortRenumbersAndFillsTheMapInBothDirections) {
     int dir;
     std::vector<int> map;
   } cases[] = {
-      {1, {2, 0, 3, 1}},   // map[old] = new
+      {1, {2, 0, 3, 1}},  // map[old] = new
       {0, {2, 0, 3, 1}},
       {-1, {1, 3, 0, 2}},  // map[new] = old
   };

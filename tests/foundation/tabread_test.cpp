@@ -1,12 +1,12 @@
 // Table reader: fields, results and positions for inputs and class settings.
+#include "foundation/tabread.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "foundation/tabread.h"
 
 namespace {
 
@@ -108,8 +108,13 @@ TEST(TabRead, FieldsAsTable) {
       {";b\n", {.rec = "\\n;", .fld = " ;"}, {{"", F, 1, 1}, {"b", R, 1, 2}, {"", E, 2, 1}}},
       {"a ;b\n", {.rec = "\\n;", .fld = " ;"}, {{"a", R, 1, 1}, {"b", R, 2, 1}, {"", E, 3, 1}}},
       // class strings are escaped, bytes above 127 classified by their value
-      {"a;b|c\n", {.fld = "\\x3b|"}, {{"a", F, 1, 1}, {"b", F, 1, 2}, {"c", R, 1, 3}, {"", E, 2, 1}}},
-      {"a\xe9" "b\xe9\n", {.fld = "\\xe9", .blank = ""}, {{"a", F, 1, 1}, {"b", F, 1, 2}, {"", R, 1, 3}, {"", E, 2, 1}}},
+      {"a;b|c\n",
+       {.fld = "\\x3b|"},
+       {{"a", F, 1, 1}, {"b", F, 1, 2}, {"c", R, 1, 3}, {"", E, 2, 1}}},
+      {"a\xe9"
+       "b\xe9\n",
+       {.fld = "\\xe9", .blank = ""},
+       {{"a", F, 1, 1}, {"b", F, 1, 2}, {"", R, 1, 3}, {"", E, 2, 1}}},
       {"a\xe9\n", {}, {{"a\xe9", R, 1, 1}, {"", E, 2, 1}}},
       {"a\tb\n", {.fld = "\\t", .blank = "\\040"}, {{"a", F, 1, 1}, {"b", R, 1, 2}, {"", E, 2, 1}}},
       // no record separator at all: the whole input is one record
@@ -171,10 +176,10 @@ TEST(TabRead, CutMarksAFieldLongerThanTheLimit) {
     int cut;  // of the first field
   };
   const Case cases[] = {
-      {full + " y\n", 0},               // exactly the limit
-      {full + "\r\r\r y\n", 0},      // only trailing blanks beyond it
-      {full + "z y\n", 1},              // one character more
-      {full + "\r\rz\r y\n", 1},     // a blank inside the dropped rest
+      {full + " y\n", 0},                            // exactly the limit
+      {full + "\r\r\r y\n", 0},                      // only trailing blanks beyond it
+      {full + "z y\n", 1},                           // one character more
+      {full + "\r\rz\r y\n", 1},                     // a blank inside the dropped rest
       {std::string(TrdBufSize + 5, 'x') + "\n", 1},  // across a refill
   };
   for (const Case& c : cases) {
@@ -195,11 +200,14 @@ TEST(TabRead, SkipsAByteOrderMarkAtTheStartOnly) {
   };
   const Case cases[] = {
       {bom + "a b\n", {"a", "b"}},
-      {bom + "#c\na\n", {"a"}},                  // the comment stays a comment
+      {bom + "#c\na\n", {"a"}},  // the comment stays a comment
       {bom, {}},
-      {"\xEF\xBB" "a\n", {"\xEF\xBB" "a"}},  // no full mark: kept
-      {"a " + bom + "b\n", {"a", bom + "b"}},     // not at the start: kept
-      {bom + bom + "a\n", {bom + "a"}},          // one mark only
+      {"\xEF\xBB"
+       "a\n",
+       {"\xEF\xBB"
+        "a"}},                                 // no full mark: kept
+      {"a " + bom + "b\n", {"a", bom + "b"}},  // not at the start: kept
+      {bom + bom + "a\n", {bom + "a"}},        // one mark only
       {"", {}},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,6 @@
 // Table writer: outputs by name, standard streams, close status, characters.
+#include "foundation/tabwrite.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "file_text.h"
-#include "foundation/tabwrite.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // character classes and no null-value characters.
 #pragma once
 
-#include "velspar/data/train.h"
 #include "velspar/data/tract.h"
+#include "velspar/data/train.h"
 #include "velspar/foundation/tabread.h"
 
 // The trains of `fname` with their item base, or null when the file cannot

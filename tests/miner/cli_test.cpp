@@ -63,15 +63,15 @@ TEST(VelsparCliScan, NumbersAndClusters) {
       {{"-m3n5w-0.5", "f"}, 3, 5, 2, -0.5},
       {{"-m0x10", "f"}, 16, INT_MAX, 2, 0.003},
       {{"-m010", "f"}, 8, INT_MAX, 2, 0.003},
-      {{"-s-3", "f"}, 2, INT_MAX, 3, 0.003},                     // sign dropped
-      {{"-s-2147483648", "f"}, 2, INT_MAX, INT_MAX, 0.003},      // clamped, no overflow
-      {{"-m4294967299", "f"}, INT_MAX, INT_MAX, 2, 0.003},       // clamped to int
+      {{"-s-3", "f"}, 2, INT_MAX, 3, 0.003},                          // sign dropped
+      {{"-s-2147483648", "f"}, 2, INT_MAX, INT_MAX, 0.003},           // clamped, no overflow
+      {{"-m4294967299", "f"}, INT_MAX, INT_MAX, 2, 0.003},            // clamped to int
       {{"-s99999999999999999999", "f"}, 2, INT_MAX, INT_MAX, 0.003},  // not the low bits
-      {{"-w1e999", "f"}, 2, INT_MAX, 2, DBL_MAX},                // clamped to finite
+      {{"-w1e999", "f"}, 2, INT_MAX, 2, DBL_MAX},                     // clamped to finite
       {{"-w-1e999", "f"}, 2, INT_MAX, 2, -DBL_MAX},
       {{"-w2.5e-1s4", "f"}, 2, INT_MAX, 4, 0.25},
-      {{"-w", "f"}, 2, INT_MAX, 2, 0.0},                          // no digits: 0
-      {{"-m3", "-m4", "f"}, 4, INT_MAX, 2, 0.003},               // last one counts
+      {{"-w", "f"}, 2, INT_MAX, 2, 0.0},            // no digits: 0
+      {{"-m3", "-m4", "f"}, 4, INT_MAX, 2, 0.003},  // last one counts
   };
   for (const auto& c : cases) {
     auto s = parse(c.args);
@@ -143,7 +143,8 @@ TEST(VelsparCliCheck, TargetsAndVariants) {
 // Text options take the rest of their cluster, else the whole next
 // argument, verbatim.
 TEST(VelsparCliScan, TextOptions) {
-  auto s = parse({"-h", "-q", "-k,", "-v%a", "-Rsel.txt", "-P", "-", "-r\\n", "-f", "", "-bx", "-C%", "-", "-"});
+  auto s = parse({"-h", "-q", "-k,", "-v%a", "-Rsel.txt", "-P", "-", "-r\\n", "-f", "", "-bx",
+                  "-C%", "-", "-"});
   ASSERT_EQ(s.check.code, cli::ErrNone);
   EXPECT_STREQ(s.opts.hdr, "-q");
   EXPECT_STREQ(s.opts.sep, ",");
@@ -154,8 +155,8 @@ TEST(VelsparCliScan, TextOptions) {
   EXPECT_STREQ(s.opts.fldseps, "");
   EXPECT_STREQ(s.opts.blanks, "x");
   EXPECT_STREQ(s.opts.comment, "%");
-  EXPECT_STREQ(s.opts.fn_inp, "");  // "-": standard input
-  EXPECT_STREQ(s.opts.fn_out, "");  // "-": standard output
+  EXPECT_STREQ(s.opts.fn_inp, "");                      // "-": standard input
+  EXPECT_STREQ(s.opts.fn_out, "");                      // "-": standard output
   EXPECT_STREQ(parse({"-hZm3", "f"}).opts.hdr, "Zm3");  // the cluster ends there
   EXPECT_EQ(parse({"-hZm3", "f"}).opts.zmin, 2);
 }
@@ -169,11 +170,11 @@ struct BorderCase {
 TEST(VelsparCliScan, SupportBorder) {
   const BorderCase cases[] = {
       {"-F2:3", {2, 3}, 2},
-      {"-F3:2m3", {3, 2}, 3},       // scanning resumes after the last number
-      {"-F3:x", {3, 0}, 2},         // an entry without digits counts, -x follows
+      {"-F3:2m3", {3, 2}, 3},  // scanning resumes after the last number
+      {"-F3:x", {3, 0}, 2},    // an entry without digits counts, -x follows
       {"-F", {0}, 2},
       {"-F-4:0x10:010", {-4, 16, 8}, 2},
-      {"-F5hx:y", {5}, 2},          // colons after the list only make room
+      {"-F5hx:y", {5}, 2},  // colons after the list only make room
       {"-F1:2:", {1, 2, 0}, 2},
       {"-F99999999999999999999:-4294967297", {INT_MAX, INT_MIN}, 2},  // clamped to int
   };

@@ -1,4 +1,6 @@
 // The decision border that a spectrum induces, and its printed line.
+#include "spectrum/border.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "engine/patspec.h"
-#include "spectrum/border.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ TEST(DecisionBorder, Lines) {
       // zmin 1 is a size like any other.
       {{{1, 9}, {2, 3}}, 1, 2, "10:4\n"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(border_line(c.cells, c.zmin, c.supp), c.line) << c.line;
+  for (const auto& c : cases) EXPECT_EQ(border_line(c.cells, c.zmin, c.supp), c.line) << c.line;
 }
 
 }  // namespace

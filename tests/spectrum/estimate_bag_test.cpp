@@ -19,8 +19,7 @@ namespace {
 // occurrences, as reading the transactions would make it.
 struct Bag {
   TransactionBag* bag;
-  Bag(int nitems, const std::vector<std::vector<int>>& tracts)
-      : bag(tbg_create(ib_create(0, 0))) {
+  Bag(int nitems, const std::vector<std::vector<int>>& tracts) : bag(tbg_create(ib_create(0, 0))) {
     for (int i = 0; i < nitems; ++i) {
       const char name[2] = {char('a' + i), 0};
       ib_add(bag->base, name);
@@ -55,7 +54,7 @@ Cells estimate(const Bag& bag, uint64_t nsur, uint64_t nsmpl, double disp, uint3
 //   size 2: 11.04 5.52 1.84 0.46 -> 11 6 2 (then falling below 0.5)
 TEST(BagEstimate, SimpleModelCountsByHand) {
   Bag bag(3, {{0, 1}, {0, 2}, {1, 2}, {0}});
-  const Cells expected{{{1, 1}, 7}, {{1, 2}, 8}, {{1, 3}, 6}, {{1, 4}, 4},
+  const Cells expected{{{1, 1}, 7},  {{1, 2}, 8}, {{1, 3}, 6}, {{1, 4}, 4},
                        {{2, 1}, 11}, {{2, 2}, 6}, {{2, 3}, 2}};
   EXPECT_EQ(estimate(bag, 10, 100, 0.0), expected);
   EXPECT_EQ(estimate(bag, 10, 100, -1.0), expected);

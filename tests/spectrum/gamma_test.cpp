@@ -14,12 +14,14 @@ namespace {
 // (ln Gamma vanishes at 1 and 2).
 void expect_close(double got, double want, double rel, const char* what, double arg) {
   double scale = std::max(1.0, std::fabs(want));
-  EXPECT_LE(std::fabs(got - want), rel * scale) << what << "(" << arg << ") = " << got << ", want " << want;
+  EXPECT_LE(std::fabs(got - want), rel * scale)
+      << what << "(" << arg << ") = " << got << ", want " << want;
 }
 
 // |got - want| within `rel` of |want| (so a zero must be met exactly).
 void expect_rel(double got, double want, double rel, const char* what, double arg) {
-  EXPECT_LE(std::fabs(got - want), rel * std::fabs(want)) << what << "(" << arg << ") = " << got << ", want " << want;
+  EXPECT_LE(std::fabs(got - want), rel * std::fabs(want))
+      << what << "(" << arg << ") = " << got << ", want " << want;
 }
 
 TEST(Gamma, WholeAndHalfWholeArgumentsComeFromTheTables) {
@@ -47,8 +49,8 @@ TEST(Gamma, WholeAndHalfWholeArgumentsComeFromTheTables) {
 }
 
 TEST(Gamma, OtherArgumentsMatchTheReferenceFunctions) {
-  for (double x : {1e-17, 0.1, 0.3, 0.77, 1.3, 1.7, 2.3, 3.3, 7.9, 10.1, 50.7, 99.99, 150.2,
-                   171.0, 171.3, 200.0, 1000.0, 12345.6, 1e6}) {
+  for (double x : {1e-17, 0.1, 0.3, 0.77, 1.3, 1.7, 2.3, 3.3, 7.9, 10.1, 50.7, 99.99, 150.2, 171.0,
+                   171.3, 200.0, 1000.0, 12345.6, 1e6}) {
     expect_close(logGamma(x), std::lgamma(x), 1e-14, "logGamma", x);
   }
   // exp() turns the absolute error of the logarithm into a relative one.
@@ -151,9 +153,9 @@ double stated_fraction(double a, double x) {
 TEST(Gamma, IncompleteFunctionsKeepTheirOrderOfOperations) {
   // Regrouping the products changes the last bits: GammaP(140, 139) and
   // GammaP(152, 153) were each off by a few units in the last place.
-  const double points[][2] = {{140, 139},   {152, 153},  {16.4, 17.4}, {149.5, 150.5},
+  const double points[][2] = {{140, 139},     {152, 153},   {16.4, 17.4}, {149.5, 150.5},
                               {184.5, 183.5}, {52.8, 53.8}, {17.5, 18.5}, {3.3, 0.7},
-                              {7.25, 30},    {0.5, 2.5},  {60, 20},     {60, 100}};
+                              {7.25, 30},     {0.5, 2.5},   {60, 20},     {60, 100}};
   for (const auto& pt : points) {
     const double a = pt[0], x = pt[1];
     const double f = std::exp(a * std::log(x) - x - logGamma(a));

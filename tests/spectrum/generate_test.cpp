@@ -91,8 +91,8 @@ struct Gen {
 
 PatSpecPtr generate(TrainSet* src, const Gen& g, RepFn fn = nullptr, void* data = nullptr) {
   return PatSpecPtr(vsp_genpsp(src, g.target, g.zmin, g.zmax, g.variant, g.mode, g.width, g.supp,
-                           g.tmin, g.tmax, g.dens, g.blksz, g.cnt, g.method, g.randtype, g.seed,
-                           g.cpus, fn, data));
+                               g.tmin, g.tmax, g.dens, g.blksz, g.cnt, g.method, g.randtype, g.seed,
+                               g.cpus, fn, data));
 }
 
 PatSpecPtr generate(const Gen& g, RepFn fn = nullptr, void* data = nullptr) {
@@ -121,13 +121,15 @@ void PrintTo(const Shape& s, std::ostream* os) {
 
 Shape shape_of(const PatSpec* p) {
   Shape s{cells_of(p), p->sigcnt, p->total, p->cur, p->max, {}};
-  for (int k = std::max(p->minsize, 0); k <= p->cur; ++k) s.rows.push_back({p->rows[k].min, p->rows[k].max, p->rows[k].top});
+  for (int k = std::max(p->minsize, 0); k <= p->cur; ++k)
+    s.rows.push_back({p->rows[k].min, p->rows[k].max, p->rows[k].top});
   return s;
 }
 
 // The data's own spectrum: the source mined once, without surrogates, by a
 // reporter with room for the longest sequence the events allow.
-Cells mined_once(const Gen& g, const std::vector<std::vector<double>>& events = Recording().events) {
+Cells mined_once(const Gen& g,
+                 const std::vector<std::vector<double>>& events = Recording().events) {
   Source src(events);
   Miner* m = vsp_create(g.target, g.zmin, g.zmax, g.variant, g.mode, g.width, g.supp);
   vsp_data(m, src.set, MinerRecodeItems);
@@ -161,7 +163,8 @@ bool fail_by_throwing = false;
 int recording_start(std::thread* handle, Worker* w) {
   started.push_back({w->id, w->count, {w->rng->x, w->rng->y, w->rng->z, w->rng->w, w->rng->v}});
   if (w->id == fail_at) {
-    if (fail_by_throwing) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    if (fail_by_throwing)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     return -1;
   }
   return vsp_startworker(handle, w);
@@ -193,11 +196,8 @@ TEST(Generate, WorkersAddUpToTheSingleRunsWithTheirSeeds) {
   // Seeds of worker j are seed + j in 32 bits: 0xffffffff is followed by 0
   // (given as 2^32, since a seed of 0 would mean the clock) and 1.
   const Case cases[] = {
-      {5, 4, 7, {2, 2, 1}},
-      {12, 3, 1, {4, 4, 4}},
-      {3, 8, 11, {1, 1, 1}},
-      {7, 2, 5, {4, 3}},
-      {6, 3, 0xffffffffL, {2, 2, 2}},
+      {5, 4, 7, {2, 2, 1}}, {12, 3, 1, {4, 4, 4}},          {3, 8, 11, {1, 1, 1}},
+      {7, 2, 5, {4, 3}},    {6, 3, 0xffffffffL, {2, 2, 2}},
   };
   struct Kind {
     int method, target, variant;
@@ -226,12 +226,14 @@ TEST(Generate, WorkersAddUpToTheSingleRunsWithTheirSeeds) {
         one.seed = seed ? long(seed) : (1L << 32);
         PatSpecPtr part = generate(one);
         ASSERT_TRUE(part);
-        if (!sum) sum = std::move(part);
-        else ASSERT_EQ(psp_addpsp(sum.get(), part.get()), 0);
+        if (!sum)
+          sum = std::move(part);
+        else
+          ASSERT_EQ(psp_addpsp(sum.get(), part.get()), 0);
       }
       EXPECT_EQ(shape_of(all.get()), shape_of(sum.get()))
-          << "method " << kind.method << " target " << kind.target << " cnt " << c.cnt
-          << " cpus " << c.cpus;
+          << "method " << kind.method << " target " << kind.target << " cnt " << c.cnt << " cpus "
+          << c.cpus;
     }
 }
 
@@ -299,11 +301,11 @@ TEST(Generate, SharesSeedsAndWorkersStarted) {
     std::vector<long> shares;
   };
   const Case cases[] = {
-      {5, 4, {2, 2, 1}},   // rounded-up shares, the last one the rest
-      {3, 8, {1, 1, 1}},   // no more workers than data sets
-      {1, 8, {}},          // one data set: no thread
-      {9, 1, {}},          // one worker: no thread
-      {0, 4, {}},          // no data set: an empty spectrum, no thread
+      {5, 4, {2, 2, 1}},  // rounded-up shares, the last one the rest
+      {3, 8, {1, 1, 1}},  // no more workers than data sets
+      {1, 8, {}},         // one data set: no thread
+      {9, 1, {}},         // one worker: no thread
+      {0, 4, {}},         // no data set: an empty spectrum, no thread
   };
   for (const Case& c : cases) {
     started.clear();

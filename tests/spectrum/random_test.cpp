@@ -37,9 +37,7 @@ uint32_t unxor_shr(uint32_t y, int s) {
 
 // A state whose next output word is `out`: with x = 0 and z = 0 the step
 // leaves v ^ (v << 6) times 1.
-void set_next_output(Rng* r, uint32_t out) {
-  rng_seedx(r, 0, 0, 0, 0, unxor_shl(out, 6));
-}
+void set_next_output(Rng* r, uint32_t out) { rng_seedx(r, 0, 0, 0, 0, unxor_shl(out, 6)); }
 
 TEST(Rng, SeedOneGivesTheKnownStateAndOutputs) {
   RngPtr r = make(1);
@@ -89,10 +87,14 @@ TEST(Rng, CreationClampsTypeAndWidth) {
     int want_type;
     double want_width;
   } cases[] = {
-      {0, 2.5, DensityRect, 2.5},   {1, 0.5, DensityTriang, 0.5},
-      {2, 3.0, DensityNormal, 3.0}, {3, 1.0, DensityRect, 1.0},
-      {4, 1.0, DensityRect, 1.0},   {1000, 1.0, DensityRect, 1.0},
-      {-1, 1.0, DensityRect, 1.0},  {1, 0.0, DensityTriang, 0.0},
+      {0, 2.5, DensityRect, 2.5},
+      {1, 0.5, DensityTriang, 0.5},
+      {2, 3.0, DensityNormal, 3.0},
+      {3, 1.0, DensityRect, 1.0},
+      {4, 1.0, DensityRect, 1.0},
+      {1000, 1.0, DensityRect, 1.0},
+      {-1, 1.0, DensityRect, 1.0},
+      {1, 0.0, DensityTriang, 0.0},
       {2, -2.0, DensityNormal, 0.0},
       {1, std::numeric_limits<double>::quiet_NaN(), DensityTriang, 0.0},
   };
@@ -264,9 +266,7 @@ TEST(Rng, GaussianDeviatesComeInPairsAndScaleByTheWidth) {
 // A scripted uniform source for randn, counting its calls.
 std::vector<double> g_script;
 size_t g_pos = 0;
-double scripted() {
-  return g_script.at(g_pos++);
-}
+double scripted() { return g_script.at(g_pos++); }
 
 TEST(Rng, RandnUsesTheGivenFunctionAndKeepsItsCacheAcrossRseed) {
   // Empty the process-wide cache: stop at the first call that needs no draw.

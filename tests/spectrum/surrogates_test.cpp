@@ -271,7 +271,9 @@ TEST(Surrogates, EveryGeneratorFollowsItsDrawOrderIntoAnyResult) {
     EXPECT_EQ(trains_of(res), expected);
     EXPECT_TRUE(same_state(*rng, *twin)) << "a different number of draws";
     expect_caches_dropped(res);
-    if (c.into != Into::InPlace) { EXPECT_EQ(trains_of(src.get()), kFixture); }
+    if (c.into != Into::InPlace) {
+      EXPECT_EQ(trains_of(src.get()), kFixture);
+    }
   }
 }
 
@@ -324,13 +326,13 @@ struct WrapCase {
 
 TEST(Surrogates, DisplacedTimesWrapIntoTheRange) {
   const WrapCase cases[] = {
-      {9.5, 2.0, kUThreeQuarters, 0, 10, 0.5},   // +1.0 past the end re-enters at the start
-      {0.1, 10.2, kUZero, 0, 10, 9.9},           // -10.2 below the start re-enters before the end
-      {10.0, 0.0, kUZero, 0, 10, 0.0},           // exactly at the end, without displacement
-      {7.0, 0.0, kUZero, 0, 10, 7.0},            // inside, without displacement
-      {6.75, 0.0, kUZero, 5, 3, 5.75},           // end below start: len 1, r >= 0 from beg
-      {2.5, 0.0, kUZero, 5, 3, 2.5},             // r < 0 counts down from end
-      {4.6, 0.0, kUZero, 5, 5, 4.6},             // empty range: len 1 as well
+      {9.5, 2.0, kUThreeQuarters, 0, 10, 0.5},  // +1.0 past the end re-enters at the start
+      {0.1, 10.2, kUZero, 0, 10, 9.9},          // -10.2 below the start re-enters before the end
+      {10.0, 0.0, kUZero, 0, 10, 0.0},          // exactly at the end, without displacement
+      {7.0, 0.0, kUZero, 0, 10, 7.0},           // inside, without displacement
+      {6.75, 0.0, kUZero, 5, 3, 5.75},          // end below start: len 1, r >= 0 from beg
+      {2.5, 0.0, kUZero, 5, 3, 2.5},            // r < 0 counts down from end
+      {4.6, 0.0, kUZero, 5, 5, 4.6},            // empty range: len 1 as well
   };
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.event << " in [" << c.beg << ", " << c.end << ")");
@@ -365,15 +367,18 @@ TEST(Surrogates, SingleTrainsDrawAsWholeSets) {
     int method;
     Train* (*gen)(const Train*, Rng*, Train*, double, double);
   };
-  const Pair pairs[] = {{SurIdent, trn_ident}, {SurRandom, trn_random},
-                        {SurDither, trn_dither}, {SurShift, trn_shift}};
+  const Pair pairs[] = {{SurIdent, trn_ident},
+                        {SurRandom, trn_random},
+                        {SurDither, trn_dither},
+                        {SurShift, trn_shift}};
   for (const Pair& p : pairs) {
     for (Into into : {Into::NewSet, Into::ReusedSet, Into::InPlace}) {
       SCOPED_TRACE(describe({p.method, DensityTriang, 0.8, into}));
       TrainSetPtr src = make_set(kFixture);
       RngPtr whole = make_rng(11, DensityTriang, 0.8);
       RngPtr single = make_rng(11, DensityTriang, 0.8);
-      TrainSetPtr expected = borrowed(sur_tab[p.method](src.get(), whole.get(), nullptr, kBeg, kEnd, 0));
+      TrainSetPtr expected =
+          borrowed(sur_tab[p.method](src.get(), whole.get(), nullptr, kBeg, kEnd, 0));
       ASSERT_NE(expected, nullptr);
       for (int i = 0; i < src->cnt; ++i) {
         Train* s = src->trns[i];
@@ -383,8 +388,12 @@ TEST(Surrogates, SingleTrainsDrawAsWholeSets) {
         if (into == Into::InPlace) dst = s;
         Train* r = p.gen(s, single.get(), dst, kBeg, kEnd);
         ASSERT_NE(r, nullptr);
-        if (dst) { EXPECT_EQ(r, dst); }
-        if (into == Into::NewSet) { EXPECT_EQ(r->size, s->cnt); }
+        if (dst) {
+          EXPECT_EQ(r, dst);
+        }
+        if (into == Into::NewSet) {
+          EXPECT_EQ(r->size, s->cnt);
+        }
         EXPECT_EQ(r->item, i);
         const Train* e = expected->trns[i];
         EXPECT_EQ(std::vector<double>(r->evts, r->evts + r->cnt + 1),
@@ -424,7 +433,9 @@ TEST(Surrogates, PermutationsWithoutDisplacementOnlyMoveEvents) {
     Trains got = trains_of(res.get());
     EXPECT_NE(got, kFixture);
     EXPECT_EQ(sorted_values(got), sorted_values(kFixture));
-    if (m == SurPermblk) { EXPECT_EQ(per_block(got), per_block(kFixture)); }
+    if (m == SurPermblk) {
+      EXPECT_EQ(per_block(got), per_block(kFixture));
+    }
   }
 }
 
@@ -464,14 +475,20 @@ TEST(Surrogates, BlockSizesThatDoNotAdvanceGiveOneBlock) {
       {"not a number", kFixture, kBeg, kEnd, kNaN, 100},
       {"below the spacing of the times", kFixture, kBeg, kEnd, 1e-16, 100},
       {"below the spacing of the start",
-       {std::vector<double>{1e17, 1e17 + 32}, std::vector<double>{1e17 + 16}}, 1e17, 1e17 + 64,
-       1.0, 1000},
+       {std::vector<double>{1e17, 1e17 + 32}, std::vector<double>{1e17 + 16}},
+       1e17,
+       1e17 + 64,
+       1.0,
+       1000},
       // Half a spacing: from the largest time 1 + 3 ulp (odd last bit) the
       // step still rounds up, but from the start 1 (even) it rounds back to
       // 1, so the sweep stalls at its first step.
       {"stalled by rounding",
        {std::vector<double>{1.0, 1.0 + ulp}, std::vector<double>{1.0 + 2 * ulp, 1.0 + 3 * ulp}},
-       1.0, 2.0, ulp / 2, 100},
+       1.0,
+       2.0,
+       ulp / 2,
+       100},
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.what);
