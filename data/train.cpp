@@ -436,8 +436,10 @@ constexpr int grown_train(int size) {
 
 static_assert(TrdMaxField == 1024, "the message of TrnErrNameTooLong names the limit");
 
-// The current field as an event time.
+// The current field as an event time; a field cut at the reader's limit is
+// no number.
 bool field_time(const TabRead* trd, double* t) {
+  if (trd->cut) return false;  // the reader kept only a prefix of the number
   return tns_reftimes ? tns_time_ref(trd->field, trd->len, t) : tns_time(trd->field, trd->len, t);
 }
 

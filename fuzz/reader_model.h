@@ -161,9 +161,10 @@ struct Model {
     return succeed(static_cast<int>(names.size()));
   }
 
-  // A field that converts completely into a finite time.
+  // A field that converts completely into a finite time; a cut field is
+  // only a prefix of its number.
   static bool time_of(const Field& f, double* t) {
-    if (f.text.empty()) return false;
+    if (f.text.empty() || f.cut) return false;
     char* end;
     *t = std::strtod(f.text.c_str(), &end);
     return end == f.text.c_str() + f.text.size() && std::isfinite(*t);

@@ -176,6 +176,18 @@ TEST(TrainRead, NameBeyondTheFieldLimitIsAnError) {
   }
 }
 
+TEST(TrainRead, TimeBeyondTheFieldLimitIsNoNumber) {
+  // Cut to the limit, "0.000...01" would read as 0.
+  const std::string at_limit = "1." + std::string(TrdMaxField - 2, '0');
+  Read kept("a " + at_limit + "\n", TrainReadItemTime);
+  EXPECT_EQ(kept.trains(), (Trains{{"a", {1}}}));
+  Read cut("a 1\na 0." + std::string(2000, '0') + "1\n", TrainReadItemTime);
+  EXPECT_EQ(cut.result, TrnErrNumberExpected);
+  EXPECT_EQ(cut.msg, "f.txt:2(2): (floating point) number expected");
+  Read train("a 1 0." + std::string(2000, '0') + "1\n", TrainReadNamed);
+  EXPECT_EQ(train.result, TrnErrNumberExpected);
+}
+
 TEST(TrainRead, SkipsAByteOrderMarkAtTheStart) {
   const std::string bom = "\xEF\xBB\xBF";
   Read pairs(bom + "a 1\nb 2\n", TrainReadItemTime);
