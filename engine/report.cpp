@@ -784,7 +784,12 @@ namespace {
 
 // Steps shared by the explicit-pattern reporters: the tests and the counts.
 // 1 to go on, 0 rejected, -1 when the spectrum count fails.
-int iset_count(ItemSetReporter* r, int n, int s) {
+int iset_count(ItemSetReporter* r, const int* items, int n, int s) {
+  // A pattern beyond the room, or with an item the reporter does not know,
+  // has no statistics cell or name to write.
+  if (n > r->size || n < 0) return 0;
+  for (int k = 0; k < n; k++)
+    if (static_cast<unsigned>(items[k]) >= static_cast<unsigned>(item_count(r))) return 0;
   if (s < r->smin || s > r->smax || n < r->zmin || n > r->zmax) return 0;
   if (r->bdr && (n >= r->bdrcnt || r->bdr[n] > s)) return 0;
   r->stats[n]++;
@@ -807,7 +812,7 @@ void iset_info(ItemSetReporter* r, int n, int s, double w, double e) {
 }  // namespace
 
 int isr_iset(ItemSetReporter* r, const int* items, int n, int supp, double wgt, double eval) {
-  const int rc = iset_count(r, n, supp);
+  const int rc = iset_count(r, items, n, supp);
   if (rc <= 0) return rc;
   if (r->repofn) {
     isr_remove(r, r->cnt);
@@ -826,7 +831,7 @@ int isr_iset(ItemSetReporter* r, const int* items, int n, int supp, double wgt, 
 
 int isr_isetx(ItemSetReporter* r, const int* items, int n, const double* iwgts, int supp,
               double wgt, double eval) {
-  const int rc = iset_count(r, n, supp);
+  const int rc = iset_count(r, items, n, supp);
   if (rc <= 0) return rc;
   if (!r->file) return 0;
   put_str(r, r->hdr);

@@ -256,8 +256,9 @@ int isr_report(ItemSetReporter* r);
 int isr_reportv(ItemSetReporter* r, double value);
 
 // Reports the pattern items[0..n-1] with support supp, weight wgt and
-// evaluation eval (size, support and border tests only). 0, or -1 when the
-// spectrum count fails.
+// evaluation eval (size, support and border tests only; a pattern larger
+// than the room or with an item outside the reporter is neither counted
+// nor written). 0, or -1 when the spectrum count fails.
 int isr_iset(ItemSetReporter* r, const int* items, int n, int supp, double wgt, double eval);
 
 // As isr_iset with one weight per item, written after each name in the item

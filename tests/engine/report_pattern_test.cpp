@@ -518,6 +518,10 @@ TEST(ReportPattern, ExplicitPatternLines) {
   EXPECT_EQ(isr_iset(r.get(), set, 3, 4, 2.5, 0.0), 0);
   EXPECT_EQ(isr_isetx(r.get(), set, 3, w, 4, 2.5, 0.0), 0);
   EXPECT_EQ(isr_iset(r.get(), set, 3, 0, 2.5, 0.0), 0);  // below the minimum support
+  const int unknown[] = {B, 7};
+  EXPECT_EQ(isr_iset(r.get(), unknown, 2, 4, 2.5, 0.0), 0);  // no name to write
+  std::vector<int> many(r->size + 1, A);
+  EXPECT_EQ(isr_iset(r.get(), many.data(), r->size + 1, 4, 2.5, 0.0), 0);  // no cell to count
   EXPECT_EQ(r.text(), "> b,a,y 3:4:2.5\n> b=0.5,a=1.5,y=2 3:4:2.5\n");
   EXPECT_EQ(r->cnt, 1);
   EXPECT_EQ(r->repcnt, 2u);
