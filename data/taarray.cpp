@@ -4,6 +4,8 @@
 // caller's block, and a duplicate is simply not kept there.
 #include "data/taarray.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "foundation/arrays.h"
@@ -128,7 +130,9 @@ int taa_reduce(Transaction** a, int n, int k, const int* map, Transaction** tabl
       if (++probes >= p) break;  // a full table: no slot is left for this one
     }
     if (dup) {
-      dup->wgt += src->wgt;
+      // Merged weights saturate at the int range instead of wrapping.
+      const long long sum = static_cast<long long>(dup->wgt) + src->wgt;
+      dup->wgt = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
       continue;
     }
     c->wgt = src->wgt;

@@ -111,6 +111,12 @@ TEST(TransactionArray, Reduce) {
       {{{3}, {1, 3}}, {1, 1}, 4, {0, 1, 2, -1}, {{1, E}}, {1}},
       {{{7, 1}}, {1}, 4, {0, 1, 2, 3}, {}, {}},                    // cut off at its first entry
       {{{1, 7, 2}, {1}}, {2, 3}, 4, {0, 1, 2, 3}, {{1, E}}, {5}},  // reading stops at k
+      {{{1}, {1}, {2}, {2}},                                       // merged weights saturate
+       {INT_MAX, 1, INT_MIN, -1},
+       4,
+       {0, 1, 2, 3},
+       {{1, E}, {2, E}},
+       {INT_MAX, INT_MIN}},
       {{}, {}, 4, {0}, {}, {}},
       // map[0] masks the packed items; a mask that keeps none drops the entry.
       {{{P(0xb), 2}, {P(0x4), 2}, {P(0x7), 2}},
