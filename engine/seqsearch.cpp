@@ -127,7 +127,9 @@ int seqclomax(Miner* m, Train* const* pattern, int d, Train* const* cands, int n
   if (m->target & TargetAppendOnly) return -1;
   Train** x = m->xstack;
   for (int j = 0; j < ncands; ++j) {
-    if (!cands[j]) continue;
+    // Every occurrence takes an event of each element's train, so a
+    // candidate with fewer events than the bar cannot reach it anywhere.
+    if (!cands[j] || cands[j]->cnt < bar) continue;
     std::copy(pattern, pattern + d, x);
     x[d] = cands[j];
     // Each swap moves the candidate one place to the front.
