@@ -102,6 +102,23 @@ template <class Off, class F>
   return true;
 }
 
+// Closes the cut-down train d of src whose kept events end at out, with its
+// nocc windows recorded in cut, and returns its count; a train below min is
+// left unindexed and takes no room.
+template <class Off>
+[[gnu::always_inline]] inline int finish_cut(WinCut* cut, Train* d, const Train* src, double* out,
+                                             int nocc, int min, char** cursor, size_t* bytes) {
+  const int cnt = int(out - d->evts);
+  *out = kInf;
+  d->item = src->item;
+  d->cnt = cnt;
+  d->size = nocc;
+  if (cnt < min) return cnt;
+  *cursor = write_index<Off>(d, cut->nwords, cut->occwin, cut->occ);
+  *bytes += trn_bytes(cnt);
+  return cnt;
+}
+
 template <class Off>
 [[gnu::always_inline]] inline int cut_train(WinCut* cut, const Train* src, int min, char** cursor,
                                             size_t* bytes) {
@@ -129,15 +146,7 @@ template <class Off>
         return out - d->evts + later >= min;
       });
   if (!possible) return -1;
-  const int cnt = int(out - d->evts);
-  *out = kInf;
-  d->item = src->item;
-  d->cnt = cnt;
-  d->size = nocc;
-  if (cnt < min) return cnt;
-  *cursor = write_index<Off>(d, cut->nwords, cut->occwin, cut->occ);
-  *bytes += trn_bytes(cnt);
-  return cnt;
+  return finish_cut<Off>(cut, d, src, out, nocc, min, cursor, bytes);
 }
 
 template <bool Fail>
@@ -209,15 +218,7 @@ template <class Off>
         return out - d->evts + later >= min;
       });
   if (!possible) return -1;
-  const int cnt = int(out - d->evts);
-  *out = kInf;
-  d->item = src->item;
-  d->cnt = cnt;
-  d->size = nocc;
-  if (cnt < min) return cnt;
-  *cursor = write_index<Off>(d, cut->nwords, cut->occwin, cut->occ);
-  *bytes += trn_bytes(cnt);
-  return cnt;
+  return finish_cut<Off>(cut, d, src, out, nocc, min, cursor, bytes);
 }
 
 VSP_POPCOUNT_CLONES
