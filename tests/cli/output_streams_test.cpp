@@ -57,7 +57,7 @@ std::string fixture_dir() {
   return dir;
 }
 
-const std::set<std::string> kFixtureFiles = {"t.txt", "l.txt",  "h.txt", "old.txt",
+const std::set<std::string> kFixtureFiles = {"t.txt",  "l.txt",  "h.txt", "old.txt",
                                              "ol.txt", "oh.txt", "dl",    "sub"};
 
 // Runs `args` (program first) in `dir` through the shell with the
@@ -67,6 +67,14 @@ ProgramRun run_redirected(const std::vector<std::string>& args, const std::strin
   std::vector<std::string> sh = {"-c", "exec \"$@\" " + redirect, "sh"};
   sh.insert(sh.end(), args.begin(), args.end());
   return run_program("/bin/sh", sh, "", dir);
+}
+
+// The files a run leaves in its folder beside the fixture's, by name.
+std::vector<std::pair<std::string, std::string>> outputs(const std::string& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : listing(dir))
+    if (!kFixtureFiles.count(name)) files.emplace_back(name, read_file(dir + "/" + name));
+  return files;
 }
 
 struct Refusal {
@@ -90,9 +98,7 @@ void expect_refused(const std::vector<Refusal>& cases) {
     EXPECT_EQ(run.out, "") << what;
     EXPECT_EQ(read_file(dir + "/t.txt"), read_file(kTrains)) << what;
     EXPECT_EQ(read_file(dir + "/old.txt"), "earlier\n") << what;
-    for (const std::string& name : listing(dir)) {
-      if (!kFixtureFiles.count(name)) EXPECT_EQ(read_file(dir + "/" + name), "") << what << name;
-    }
+    for (const auto& [name, text] : outputs(dir)) EXPECT_EQ(text, "") << what << " " << name;
   }
 }
 
@@ -130,14 +136,6 @@ TEST(OutputStreams, TwoOutputsThatAreOneFileAreRefused) {
       {{kVsppsp, "-gi", "-D", "t.txt", "sp"}, ">sp", 32, "<stdout>" + out + "sp"},
       {{kVsppsp, "-gi", "-D", "t.txt", "old.txt"}, ">>oh.txt", 32, "<stdout>" + out + "old.txt"},
   });
-}
-
-// The files a run leaves in its folder beside the fixture's, by name.
-std::vector<std::pair<std::string, std::string>> outputs(const std::string& dir) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const std::string& name : listing(dir))
-    if (!kFixtureFiles.count(name)) files.emplace_back(name, read_file(dir + "/" + name));
-  return files;
 }
 
 TEST(OutputStreams, AClosedStandardDescriptorIsNoFileOfTheRun) {
