@@ -27,10 +27,15 @@ TrainSet* trnset = nullptr;         // the trains
 Miner* velspar = nullptr;           // the mining engine
 ItemSetReporter* report = nullptr;  // receives, filters, counts and writes the patterns
 
-// Refuses a run whose output file is one of its input files, before
+// Refuses a run whose output, standard output included when the run writes
+// to it, is one of its input files or another of its outputs, before
 // anything is read or written.
 void refuse_same_files(const VelsparOptions& opts) {
-  prg_refuse_same_files({opts.fn_inp, opts.fn_sel}, {opts.fn_out, opts.fn_psp}, cli::ErrSameFile);
+  const char* stats = opts.stats ? "" : nullptr;
+  prg_refuse_same_files({opts.fn_inp, opts.fn_sel}, {opts.fn_out, opts.fn_psp, stats},
+                        cli::ErrSameFile);
+  // In the order of writing: the patterns, the statistics, the spectrum.
+  prg_refuse_same_outputs({opts.fn_out, stats, opts.fn_psp}, cli::ErrSameFile);
 }
 
 // Reads the item selection (with -R) and the train file.

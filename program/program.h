@@ -1,8 +1,8 @@
 // The program layer: what the two programs do alike around the libraries.
 // The error routine that ends the process with a message, the end of a
 // successful run that puts the output files in place, the refusal of a run
-// that would overwrite its own input, and the writing of a spectrum file
-// with its progress line.
+// that would overwrite its own input or one output with another, and the
+// writing of a spectrum file with its progress line.
 //
 // Invariants: prg_init runs first and once; it fixes the program's name
 // (the prefix of every message) and its message table for the rest of the
@@ -29,7 +29,11 @@ using PrgErrmsg = const char* (*)(int code);
 // Takes the program's name from argv[0] when there is one, `fallback`
 // otherwise, and its message table. A negative code below `unknown` is
 // reported and ends the process as `unknown`; with `unknown` 0 every code
-// stands as it is. Returns the name.
+// stands as it is. Then reopens every closed descriptor among standard
+// input, output and error on /dev/null, against the stream's direction, so
+// that no file of the run takes its place and every read or write on it
+// still fails (/dev/null that cannot be opened: PrgErrFileOpen). Returns
+// the name.
 const char* prg_init(int argc, char* argv[], const char* fallback, PrgErrmsg errmsg, int unknown);
 
 // Ends the process. A positive code comes with one argument, a ready
@@ -57,6 +61,15 @@ FILE* prg_open_output(const char* fname);
 // each against every input.
 void prg_refuse_same_files(std::initializer_list<const char*> inputs,
                            std::initializer_list<const char*> outputs, int code);
+
+// Ends the process with the exit status of error `code` and the message
+// "output file %s would overwrite output file %s" (the later output, then
+// the earlier one) when two outputs are one file, before anything is
+// written: one regular file by any name or link, or one path where a file
+// that does not exist yet would be made. Outputs are given in the order
+// they are written; null is no file, empty is standard output (named twice,
+// it is one stream written in turn, not a clash).
+void prg_refuse_same_outputs(std::initializer_list<const char*> outputs, int code);
 
 // Writes the spectrum to `fname` (empty: standard output) with its signature
 // counts multiplied by `scale`, between the progress line's "writing %s ... "

@@ -55,10 +55,13 @@ void repfn(long n, void* data) {
   }
 }
 
-// Refuses a run whose output file is one of its input files, before
-// anything is read or written.
+// Refuses a run whose output, standard output included when the border is
+// printed, is one of its input files or its other output, before anything
+// is read or written.
 void refuse_same_files(const PspOptions& opts) {
-  prg_refuse_same_files({opts.fn_inp, opts.fn_sel}, {opts.fn_out}, pspcli::ErrSameFile);
+  const char* border = opts.border ? "" : nullptr;
+  prg_refuse_same_files({opts.fn_inp, opts.fn_sel}, {opts.fn_out, border}, pspcli::ErrSameFile);
+  prg_refuse_same_outputs({opts.fn_out, border}, pspcli::ErrSameFile);
 }
 
 // Reads the item selection (with -R) and the train file, and sorts the
