@@ -21,6 +21,7 @@
 
 #include "data/errmsg.h"
 #include "data/isect.h"
+#include "data/testing.h"
 #include "data/tract.h"
 #include "foundation/arrays.h"
 #include "foundation/tabread.h"

@@ -188,6 +188,3 @@ const char* tns_errmsg(TrainSet* set, char* buf, size_t size);
 // is strtod alone, the reference that it must equal bit for bit.
 bool tns_time(const char* text, size_t len, double* t);
 bool tns_time_ref(const char* text, size_t len, double* t);
-// Makes tns_read convert times with tns_time_ref: for the tests and the
-// benchmark that compare the two, never set by the programs.
-extern bool tns_reftimes;

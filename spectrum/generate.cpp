@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/report.h"
 #include "engine/velspar.h"
 #include "spectrum/random.h"
+#include "spectrum/testing.h"
 
 WorkerStartFunc vsp_workerstart = vsp_startworker;
 

@@ -28,7 +28,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "velspar/spectrum/surrogates.h"
 
@@ -94,16 +93,3 @@ bool vsp_rangeok(double tmin, double tmax);
 // The thread function: generates and mines w->count data sets, stopping at
 // the first failure, which it leaves in w->status.
 void worker(Worker* w);
-
-// Starts worker(w) in a new thread held by *handle. 0 on success; non-zero
-// when the thread could not be started (the platform refused or the
-// thread library threw).
-using WorkerStartFunc = int (*)(std::thread* handle, Worker* w);
-
-// The default start function: a std::thread running worker(w).
-int vsp_startworker(std::thread* handle, Worker* w);
-
-// The start function that vsp_genpsp uses, vsp_startworker unless replaced.
-// Tests replace it to make a start fail; it must not be changed while a
-// generation runs.
-extern WorkerStartFunc vsp_workerstart;

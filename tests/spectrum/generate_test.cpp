@@ -24,6 +24,7 @@
 #include "engine/report.h"
 #include "engine/velspar.h"
 #include "foundation/sigint.h"
+#include "spectrum/testing.h"
 #include "spectrum_cells.h"
 
 namespace {
