@@ -10,9 +10,10 @@ const char* const vsppsp_version = "version 1.8 (2016.11.21)";
 
 namespace {
 
-// Messages indexed by minus the error code. Codes -16 to -25 and -31 are
-// the readers' own (their messages come from the readers), so they have no
-// text here, and a refusal of the program keeps a status no reader shares.
+// Messages indexed by minus the error code. Codes -16 to -25, -31 and -33
+// are the readers' own (their messages come from the readers), so they have
+// no text here, and a refusal of the program keeps a status no reader
+// shares.
 constexpr const char* kErrMsgs[] = {
     "no error",                                  //   0
     "not enough memory",                         //  -1
