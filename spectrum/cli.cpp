@@ -2,6 +2,8 @@
 // invariants).
 #include "spectrum/cli.h"
 
+#include <cstring>
+
 #include "foundation/cmdline.h"
 #include "foundation/realnum.h"
 
@@ -277,6 +279,20 @@ PspCliResult psp_cli_check(PspOptions& opts) {
   opts.method = method;
   opts.density = density;
   return {};
+}
+
+const char* psp_cli_message(const PspCliResult& r, char* buf, size_t size) {
+  const char* fmt = psp_cli_errmsg(r.code);
+  const char* letter = std::strstr(fmt, "%c");
+  if (r.code == pspcli::ErrSurrogateCount)
+    std::snprintf(buf, size, fmt, r.larg);
+  else if (r.code == pspcli::ErrWindowWidth)
+    std::snprintf(buf, size, fmt, r.darg);
+  else if (letter && r.arg == 0)  // a NUL byte is no character of a message
+    std::snprintf(buf, size, "%.*s%s", static_cast<int>(letter - fmt), fmt, letter + 2);
+  else
+    std::snprintf(buf, size, fmt, r.arg);
+  return buf;
 }
 
 const char* psp_cli_errmsg(int code) {

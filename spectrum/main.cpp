@@ -42,17 +42,11 @@ void repfn(long n, void* data) {
   std::fprintf(stderr, "%10ld\b\b\b\b\b\b\b\b\b\b", n);
 }
 
-// Ends the process with what stopped scanning or checking, passing the
-// message argument with the type its format takes.
+// Ends the process with what stopped scanning or checking: its message,
+// and minus its code as the exit status.
 [[noreturn]] void reject(const PspCliResult& r) {
-  switch (r.code) {
-    case pspcli::ErrSurrogateCount:
-      prg_error(r.code, r.larg);
-    case pspcli::ErrWindowWidth:
-      prg_error(r.code, r.darg);
-    default:
-      prg_error(r.code, r.arg);
-  }
+  char message[256];
+  prg_error(-r.code, psp_cli_message(r, message, sizeof message));
 }
 
 // Refuses a run whose output file is one of its input files, before

@@ -157,11 +157,11 @@ const Rejected kRejected[] = {
     {{"-Tp", "-Ai", "in", "out"}, "invalid velspar variant 'i'", 13},
     {{"-gx", "-dx", "in", "out"}, "invalid surrogate data generation method 'x'", 27},
     {{"-gE", "in", "out"}, "invalid surrogate data generation method 'E'", 27},
-    {{"-g", "in", "out"},
-     std::string("invalid surrogate data generation method '") + '\0' + "'",
-     27},
+    {{"-g", "in", "out"}, "invalid surrogate data generation method ''", 27},  // no letter
+    {{"-Dg", "-dx", "in", "out"}, "invalid surrogate data generation method ''", 27},
     {{"-dx", "in", "out"}, "invalid random function type 'x'", 28},
-    {{"-d", "in", "out"}, std::string("invalid random function type '") + '\0' + "'", 28},
+    {{"-d", "in", "out"}, "invalid random function type ''", 28},
+    {{"-gr", "-xd", "in", "out"}, "invalid random function type ''", 28},
     {{"-gi", "-dU", "in", "out"}, "invalid random function type 'U'", 28},
 };
 
