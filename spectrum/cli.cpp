@@ -42,16 +42,17 @@ constexpr const char* kErrMsgs[] = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,                                             // -21 .. -25
-    "invalid event range [%g, %g] (length not finite)",  // -26
-    "invalid surrogate data generation method '%c'",     // -27
-    "invalid random function type '%c'",                 // -28
-    "processing aborted by user",                        // -29
-    "unknown error",                                     // -30
-    nullptr,                                             // -31
-    "output file %s would overwrite input file %s",      // -32
+    nullptr,                                          // -21 .. -25
+    "invalid event range [%g, %g] (%s)",              // -26
+    "invalid surrogate data generation method '%c'",  // -27
+    "invalid random function type '%c'",              // -28
+    "processing aborted by user",                     // -29
+    "unknown error",                                  // -30
+    nullptr,                                          // -31
+    "output file %s would overwrite input file %s",   // -32
+    nullptr,                                          // -33
 };
-static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 33);
+static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 34);
 static_assert(-pspcli::ErrUnknown == 30);
 
 // The text option of a letter, or null if the letter takes no text.

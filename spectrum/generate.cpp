@@ -220,7 +220,7 @@ void vsp_range(TrainSet* source, double* tmin, double* tmax) {
   if (std::isinf(*tmax)) *tmax = round_up(tns_max(source, 0));
 }
 
-bool vsp_rangeok(double tmin, double tmax) { return std::isfinite(tmax - tmin); }
+bool vsp_rangeok(double tmin, double tmax) { return tmin <= tmax && std::isfinite(tmax - tmin); }
 
 PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int variant, int mode,
                     double width, double supp, double tmin, double tmax, double dens, double blksz,
