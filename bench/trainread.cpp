@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/testing.h"
 #include "data/tract.h"
 #include "data/train.h"
 #include "foundation/tabread.h"

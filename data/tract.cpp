@@ -60,6 +60,8 @@ constexpr const char* kMessages[] = {
     nullptr,                                            // -29
     nullptr,                                            // -30
     "#item name too long (more than 1024 characters)",  // -31
+    nullptr,                                            // -32
+    "#NUL byte in field",                               // -33
 };
 
 static_assert(TrdMaxField == 1024, "the message of IbErrNameTooLong names the limit");
@@ -476,8 +478,10 @@ int ib_readsel(ItemBase* base, TabRead* trd) {
     const int r = trd_read(trd);
     if (r == TrdEnd) break;
     if (r == TrdError) return fail(base, IbErrFileRead);
-    // A cut name would merge with every name that shares its beginning.
+    // A cut name would merge with every name that shares its beginning, and
+    // one with a NUL byte with every name that shares the part before it.
     if (trd->cut) return fail(base, IbErrNameTooLong);
+    if (trd_hasnul(trd)) return fail(base, IbErrNulByte);
     if (trd->len == 0) return fail(base, IbErrItemExpected);
     void* p = st_insert(base->idmap, trd->field, 0, trd->len + 1, sizeof(Item));
     if (!p) return fail(base, IbErrNoMemory);

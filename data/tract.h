@@ -76,6 +76,7 @@ enum ItemBaseError {
   IbErrFileRead = -3,
   IbErrFileWrite = -4,
   IbErrNameTooLong = -31,  // a name beyond the reader's field limit
+  IbErrNulByte = -33,      // a NUL byte in a name
   IbErrNoItems = -15,
   IbErrItemExpected = -16,
   IbErrItemWeight = -17,
@@ -153,9 +154,9 @@ int ib_frqcnt(const ItemBase* base, int min);
 
 // Reads an item selection: every field is an item name; names read before
 // are skipped, a byte-order mark at the start of the input too, and a name
-// longer than the reader keeps is an error. Afterwards new items count as
-// not selected. Returns the number of items in the base, or a negative
-// ItemBaseError (also in err).
+// longer than the reader keeps or holding a NUL byte is an error.
+// Afterwards new items count as not selected. Returns the number of items
+// in the base, or a negative ItemBaseError (also in err).
 int ib_readsel(ItemBase* base, TabRead* reader);
 // Reads an appearance file (a default keyword, then name/keyword records).
 // 0 or a negative ItemBaseError (also in err).

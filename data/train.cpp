@@ -21,6 +21,7 @@
 
 #include "data/errmsg.h"
 #include "data/isect.h"
+#include "data/testing.h"
 #include "data/tract.h"
 #include "foundation/arrays.h"
 #include "foundation/tabread.h"
@@ -422,6 +423,8 @@ constexpr const char* kMessages[] = {
     nullptr,                                            // -29
     nullptr,                                            // -30
     "#item name too long (more than 1024 characters)",  // -31
+    nullptr,                                            // -32
+    "#NUL byte in field",                               // -33
 };
 
 char msgbuf[2112];  // tns_errmsg without a caller buffer
@@ -436,11 +439,23 @@ constexpr int grown_train(int size) {
 
 static_assert(TrdMaxField == 1024, "the message of TrnErrNameTooLong names the limit");
 
-// The current field as an event time; a field cut at the reader's limit is
-// no number.
-bool field_time(const TabRead* trd, double* t) {
-  if (trd->cut) return false;  // the reader kept only a prefix of the number
-  return tns_reftimes ? tns_time_ref(trd->field, trd->len, t) : tns_time(trd->field, trd->len, t);
+// The current field as an event time: 0, or the error of a field that is
+// no number. A field cut at the reader's limit is none; a NUL byte, which
+// no number holds, gets its own message.
+int field_time(const TabRead* trd, double* t) {
+  if (!trd->cut &&  // else the reader kept only a prefix of the number
+      (tns_reftimes ? tns_time_ref(trd->field, trd->len, t) : tns_time(trd->field, trd->len, t)))
+    return 0;
+  return trd_hasnul(trd) ? TrnErrNulByte : TrnErrNumberExpected;
+}
+
+// The error of the current field as an item name, or 0. A cut name would
+// merge with every name that shares its beginning, and one with a NUL byte
+// with every name that shares the part before it.
+int name_error(const TabRead* trd) {
+  if (trd->cut) return TrnErrNameTooLong;
+  if (trd_hasnul(trd)) return TrnErrNulByte;
+  return trd->len == 0 ? TrnErrItemExpected : 0;
 }
 
 // Appends an event, growing a full train; false when memory is short.
@@ -489,8 +504,7 @@ struct Reader {
       int r = trd_read(trd);
       if (r == TrdEnd) return 0;
       if (r == TrdError) return TrnErrFileRead;
-      if (trd->cut) return TrnErrNameTooLong;
-      if (trd->len == 0) return TrnErrItemExpected;
+      if (int e = name_error(trd)) return e;
       const int id = item(trd->field);
       if (id == -2) return TrnErrNoMemory;
       if (r == TrdRecord) return TrnErrNumberExpected;
@@ -498,7 +512,7 @@ struct Reader {
       if (r == TrdError) return TrnErrFileRead;
       if (r == TrdField) return TrnErrFieldCount;
       double t;
-      if (!field_time(trd, &t)) return TrnErrNumberExpected;
+      if (int e = field_time(trd, &t)) return e;
       if (id >= 0)
         if (int e = store(id, t)) return e;
     }
@@ -510,13 +524,12 @@ struct Reader {
       if (r == TrdEnd) return 0;
       if (r == TrdError) return TrnErrFileRead;
       double t;
-      if (!field_time(trd, &t)) return TrnErrNumberExpected;
+      if (int e = field_time(trd, &t)) return e;
       if (r == TrdRecord) return TrnErrItemExpected;
       r = trd_read(trd);
       if (r == TrdError) return TrnErrFileRead;
       if (r == TrdField) return TrnErrFieldCount;
-      if (trd->cut) return TrnErrNameTooLong;
-      if (trd->len == 0) return TrnErrItemExpected;
+      if (int e = name_error(trd)) return e;
       const int id = item(trd->field);
       if (id == -2) return TrnErrNoMemory;
       if (id >= 0)
@@ -536,8 +549,7 @@ struct Reader {
       char numbuf[16];
       const char* name = trd->field;
       if (named) {
-        if (trd->cut) return TrnErrNameTooLong;
-        if (trd->len == 0) return TrnErrItemExpected;
+        if (int e = name_error(trd)) return e;
       } else {
         std::snprintf(numbuf, sizeof numbuf, "%d", ++number);
         name = numbuf;
@@ -582,7 +594,7 @@ struct Reader {
       if (trd->len == 0) {
         if (r != TrdRecord) return TrnErrNumberExpected;  // an empty last field is a line end
       } else {
-        if (!field_time(trd, &t)) return TrnErrNumberExpected;
+        if (int e = field_time(trd, &t)) return e;
         if (*train && !append(train, t)) return TrnErrNoMemory;
       }
       if (r == TrdRecord) return 0;

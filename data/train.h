@@ -63,6 +63,7 @@ enum TrainError {
   TrnErrNoMemory = -1,
   TrnErrFileRead = -3,
   TrnErrNameTooLong = -31,
+  TrnErrNulByte = -33,  // a NUL byte in a name or a time
   TrnErrItemExpected = -16,
   TrnErrDuplicateItem = -18,
   TrnErrNumberExpected = -20,
@@ -173,9 +174,9 @@ int tns_recode(TrainSet* set, int dir);
 double* tns_points(TrainSet* set);
 // Reads a train file in layout mode from an opened reader, skipping a
 // byte-order mark at the start of the input; an item name longer than the
-// reader keeps is an error. 1 after a train layout, 0 after a pair layout,
-// a negative TrainError otherwise (also in err). The reader must outlive
-// any tns_errmsg about this read.
+// reader keeps and a NUL byte in any field are errors. 1 after a train
+// layout, 0 after a pair layout, a negative TrainError otherwise (also in
+// err). The reader must outlive any tns_errmsg about this read.
 int tns_read(TrainSet* set, TabRead* reader, int mode);
 // The message of err, positioned for input errors, written into buf of size
 // bytes (without buf into a module buffer overwritten by the next call).
@@ -188,6 +189,3 @@ const char* tns_errmsg(TrainSet* set, char* buf, size_t size);
 // is strtod alone, the reference that it must equal bit for bit.
 bool tns_time(const char* text, size_t len, double* t);
 bool tns_time_ref(const char* text, size_t len, double* t);
-// Makes tns_read convert times with tns_time_ref: for the tests and the
-// benchmark that compare the two, never set by the programs.
-extern bool tns_reftimes;

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 // Result of trd_read.
@@ -115,6 +116,13 @@ int trd_ungetc(TabRead* trd, int c);
 // Reads the next field into field and len (and cut); returns a TrdResult,
 // also stored in delim. Without a stream it reports the end of the input.
 int trd_read(TabRead* trd);
+
+// Whether the field read last holds a NUL byte of the input (in the part
+// that field keeps). No name or number holds one, so the readers built on
+// this one refuse such a field.
+inline bool trd_hasnul(const TabRead* trd) {
+  return std::memchr(trd->field, '\0', trd->len) != nullptr;
+}
 
 // At the very start of the input (nothing read since trd_open), skips a
 // UTF-8 byte-order mark (EF BB BF), which editors put before the text and

@@ -30,7 +30,7 @@ inline constexpr const char* kStreamName = "fuzz-input";
 // One field as a reader delivers it, with the reader's state afterwards.
 struct Field {
   int r;
-  std::string text;  // len bytes; a name ends at its first NUL byte
+  std::string text;  // len bytes, NUL bytes included
   size_t rec, fld;
   int delim;
   int cut;  // the field was longer than the reader keeps
@@ -96,8 +96,15 @@ struct Model {
     return id;
   }
 
-  // The name in a field: the text up to its first NUL byte.
-  static std::string name_of(const Field& f) { return std::string(f.text.c_str()); }
+  // Whether a field holds a NUL byte, which no name or time may hold.
+  static bool has_nul(const Field& f) { return f.text.find('\0') != std::string::npos; }
+
+  // The error of a field as an item name, or 0.
+  static int name_error(const Field& f) {
+    if (f.cut) return -31;
+    if (has_nul(f)) return -33;
+    return f.text.empty() ? -16 : 0;
+  }
 
   // The result of a read, with its message: the stream name for a read
   // error, the position and the field text (or `arg`) for an input error.
@@ -111,6 +118,9 @@ struct Model {
     switch (code) {
       case -31:
         text = "item name too long (more than 1024 characters)";
+        break;
+      case -33:
+        text = "NUL byte in field";
         break;
       case -16:
         text = "item expected";
@@ -130,7 +140,7 @@ struct Model {
     const size_t rec = f.delim == TrdRecord ? f.rec - 1 : f.rec;
     message =
         std::string(kStreamName) + ":" + std::to_string(rec) + "(" + std::to_string(f.fld) + "): ";
-    const std::string value = arg ? *arg : name_of(f);
+    const std::string value = arg ? *arg : f.text;
     for (const char* p = text; *p; ++p) {
       if (p[0] == '%' && p[1] == 's') {
         message += value;
@@ -154,20 +164,22 @@ struct Model {
     for (const Field& f : fs) {
       if (f.r == TrdEnd) break;
       if (f.r == TrdError) return fail(-3, f);
-      if (f.cut) return fail(-31, f);
-      if (f.text.empty()) return fail(-16, f);
-      item(name_of(f), true);
+      if (int e = name_error(f)) return fail(e, f);
+      item(f.text, true);
     }
     return succeed(static_cast<int>(names.size()));
   }
 
-  // A field that converts completely into a finite time; a cut field is
-  // only a prefix of its number.
-  static bool time_of(const Field& f, double* t) {
-    if (f.text.empty() || f.cut) return false;
-    char* end;
-    *t = std::strtod(f.text.c_str(), &end);
-    return end == f.text.c_str() + f.text.size() && std::isfinite(*t);
+  // A field that converts completely into a finite time: 0, or the error of
+  // one that does not. A cut field is only a prefix of its number; a NUL
+  // byte has its own message.
+  static int time_of(const Field& f, double* t) {
+    if (!f.text.empty() && !f.cut) {
+      char* end;
+      *t = std::strtod(f.text.c_str(), &end);
+      if (end == f.text.c_str() + f.text.size() && std::isfinite(*t)) return 0;
+    }
+    return has_nul(f) ? -33 : -20;
   }
 
   void store(int i, double t) {
@@ -191,23 +203,21 @@ struct Model {
         double t;
         int id;
         if (mode == TrainReadItemTime) {
-          if (a.cut) return fail(-31, a);
-          if (a.text.empty()) return fail(-16, a);
-          id = item(name_of(a), add);
+          if (int e = name_error(a)) return fail(e, a);
+          id = item(a.text, add);
           if (a.r == TrdRecord) return fail(-20, a);
           const Field& b = next();
           if (b.r == TrdError) return fail(-3, b);
           if (b.r == TrdField) return fail(-22, b);
-          if (!time_of(b, &t)) return fail(-20, b);
+          if (int e = time_of(b, &t)) return fail(e, b);
         } else {
-          if (!time_of(a, &t)) return fail(-20, a);
+          if (int e = time_of(a, &t)) return fail(e, a);
           if (a.r == TrdRecord) return fail(-16, a);
           const Field& b = next();
           if (b.r == TrdError) return fail(-3, b);
           if (b.r == TrdField) return fail(-22, b);
-          if (b.cut) return fail(-31, b);
-          if (b.text.empty()) return fail(-16, b);
-          id = item(name_of(b), add);
+          if (int e = name_error(b)) return fail(e, b);
+          id = item(b.text, add);
         }
         if (id >= 0) store(id, t);
       }
@@ -220,9 +230,8 @@ struct Model {
       if (a.r == TrdError) return fail(-3, a);
       std::string name;
       if (named) {
-        if (a.cut) return fail(-31, a);
-        if (a.text.empty()) return fail(-16, a);
-        name = name_of(a);
+        if (int e = name_error(a)) return fail(e, a);
+        name = a.text;
       } else {
         name = std::to_string(++number);
       }
@@ -239,7 +248,7 @@ struct Model {
           if (f->text.empty()) {
             if (f->r != TrdRecord) return fail(-20, *f);
           } else {
-            if (!time_of(*f, &t)) return fail(-20, *f);
+            if (int e = time_of(*f, &t)) return fail(e, *f);
             evts.push_back(t);
           }
           if (f->r == TrdRecord) break;

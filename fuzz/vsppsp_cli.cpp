@@ -4,10 +4,12 @@
 // The input is the arguments after the program name, separated by NUL
 // bytes. Scanning and checking must end in an accepted command line or in
 // one of the program's own errors, whose message takes the one argument of
-// the type the error routine passes for it; an accepted command line must
-// hold only values the run can use.
+// the type the error routine passes for it and is written without a NUL
+// byte; an accepted command line must hold only values the run can use.
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_util.h"
 #include "spectrum/cli.h"
@@ -33,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case pspcli::ErrMissingOptArg:
     case pspcli::ErrArgCount:
       FUZZ_CHECK(convs.empty(), "message \"%s\" of code %d takes an argument", msg, r.code);
+      std::snprintf(text, sizeof text, "%s", msg);
       break;
     case pspcli::ErrUnknownOption:
     case pspcli::ErrTargetType:
@@ -60,7 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default:
       FUZZ_CHECK(false, "unexpected error code %d", r.code);
   }
-  if (r.code != pspcli::ErrNone) return 0;
+  if (r.code != pspcli::ErrNone) {
+    // The message as the program writes it: the same text, except that a
+    // letter option without its letter shows empty quotes, never a NUL byte.
+    char written[512];
+    const std::string_view got = psp_cli_message(r, written, sizeof written);
+    const bool noletter = convs == "c" && r.arg == 0;
+    FUZZ_CHECK(noletter || got == text, "message \"%s\", formatted \"%s\"", written, text);
+    FUZZ_CHECK(!noletter || (std::strstr(written, "''") && got.size() + 2 == std::strlen(msg)),
+               "message without its letter \"%s\"", written);
+    return 0;
+  }
 
   // An accepted command line.
   FUZZ_CHECK(opts.fn_inp && opts.fn_out, "accepted without both file arguments");

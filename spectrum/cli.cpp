@@ -2,6 +2,8 @@
 // invariants).
 #include "spectrum/cli.h"
 
+#include <cstring>
+
 #include "foundation/cmdline.h"
 #include "foundation/realnum.h"
 
@@ -10,9 +12,10 @@ const char* const vsppsp_version = "version 1.8 (2016.11.21)";
 
 namespace {
 
-// Messages indexed by minus the error code. Codes -16 to -25 and -31 are
-// the readers' own (their messages come from the readers), so they have no
-// text here, and a refusal of the program keeps a status no reader shares.
+// Messages indexed by minus the error code. Codes -16 to -25, -31 and -33
+// are the readers' own (their messages come from the readers), so they have
+// no text here, and a refusal of the program keeps a status no reader
+// shares.
 constexpr const char* kErrMsgs[] = {
     "no error",                                  //   0
     "not enough memory",                         //  -1
@@ -39,16 +42,17 @@ constexpr const char* kErrMsgs[] = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,                                             // -21 .. -25
-    "invalid event range [%g, %g] (length not finite)",  // -26
-    "invalid surrogate data generation method '%c'",     // -27
-    "invalid random function type '%c'",                 // -28
-    "processing aborted by user",                        // -29
-    "unknown error",                                     // -30
-    nullptr,                                             // -31
-    "output file %s would overwrite input file %s",      // -32
+    nullptr,                                          // -21 .. -25
+    "invalid event range [%g, %g] (%s)",              // -26
+    "invalid surrogate data generation method '%c'",  // -27
+    "invalid random function type '%c'",              // -28
+    "processing aborted by user",                     // -29
+    "unknown error",                                  // -30
+    nullptr,                                          // -31
+    "output file %s would overwrite input file %s",   // -32
+    nullptr,                                          // -33
 };
-static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 33);
+static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 34);
 static_assert(-pspcli::ErrUnknown == 30);
 
 // The text option of a letter, or null if the letter takes no text.
@@ -276,6 +280,20 @@ PspCliResult psp_cli_check(PspOptions& opts) {
   opts.method = method;
   opts.density = density;
   return {};
+}
+
+const char* psp_cli_message(const PspCliResult& r, char* buf, size_t size) {
+  const char* fmt = psp_cli_errmsg(r.code);
+  const char* letter = std::strstr(fmt, "%c");
+  if (r.code == pspcli::ErrSurrogateCount)
+    std::snprintf(buf, size, fmt, r.larg);
+  else if (r.code == pspcli::ErrWindowWidth)
+    std::snprintf(buf, size, fmt, r.darg);
+  else if (letter && r.arg == 0)  // a NUL byte is no character of a message
+    std::snprintf(buf, size, "%.*s%s", static_cast<int>(letter - fmt), fmt, letter + 2);
+  else
+    std::snprintf(buf, size, fmt, r.arg);
+  return buf;
 }
 
 const char* psp_cli_errmsg(int code) {

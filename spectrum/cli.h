@@ -121,6 +121,12 @@ PspCliResult psp_cli_check(PspOptions& opts);
 // "unknown error". Never null.
 const char* psp_cli_errmsg(int code);
 
+// The message of a result that stopped scanning or checking, formatted
+// with its argument into buf (size bytes, cut to fit) as the program writes
+// it; a letter option left without its letter (-g, -d) shows an empty pair
+// of quotes. Returns buf.
+const char* psp_cli_message(const PspCliResult& r, char* buf, size_t size);
+
 // Writes the usage text, with `prgname` in its first line.
 void psp_cli_usage(FILE* out, const char* prgname);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/report.h"
 #include "engine/velspar.h"
 #include "spectrum/random.h"
+#include "spectrum/testing.h"
 
 WorkerStartFunc vsp_workerstart = vsp_startworker;
 
@@ -218,7 +220,7 @@ void vsp_range(TrainSet* source, double* tmin, double* tmax) {
   if (std::isinf(*tmax)) *tmax = round_up(tns_max(source, 0));
 }
 
-bool vsp_rangeok(double tmin, double tmax) { return std::isfinite(tmax - tmin); }
+bool vsp_rangeok(double tmin, double tmax) { return tmin <= tmax && std::isfinite(tmax - tmin); }
 
 PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int variant, int mode,
                     double width, double supp, double tmin, double tmax, double dens, double blksz,

@@ -28,7 +28,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "velspar/spectrum/surrogates.h"
 
@@ -74,9 +73,9 @@ struct Worker {
 // Returns the total counts over all data sets, which the caller owns
 // (psp_delete), or null when memory is short, a worker could not be set up
 // or started, or a generation or mining step failed, and before anything is
-// drawn when a method other than the identity gets a range whose length is
-// not finite (vsp_rangeok); everything else made here is freed before it
-// returns.
+// drawn when a method other than the identity gets a range that ends before
+// it starts or whose length is not finite (vsp_rangeok); everything else
+// made here is freed before it returns.
 PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int variant, int mode,
                     double width, double supp, double tmin, double tmax, double dens, double blksz,
                     long cnt, int method, int randtype, long seed, int cpus, RepFn progfn,
@@ -87,23 +86,12 @@ PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int varian
 // source; a finite one stays.
 void vsp_range(TrainSet* source, double* tmin, double* tmax);
 
-// Whether the surrogate arithmetic can work in the range: its length
-// tmax - tmin must be finite, or every displaced or drawn time is NaN.
+// Whether the surrogates can be drawn in the range: it must not end before
+// it starts (it would hold no event, and the run would look like one
+// without patterns), and its length tmax - tmin must be finite, or every
+// displaced or drawn time is NaN.
 bool vsp_rangeok(double tmin, double tmax);
 
 // The thread function: generates and mines w->count data sets, stopping at
 // the first failure, which it leaves in w->status.
 void worker(Worker* w);
-
-// Starts worker(w) in a new thread held by *handle. 0 on success; non-zero
-// when the thread could not be started (the platform refused or the
-// thread library threw).
-using WorkerStartFunc = int (*)(std::thread* handle, Worker* w);
-
-// The default start function: a std::thread running worker(w).
-int vsp_startworker(std::thread* handle, Worker* w);
-
-// The start function that vsp_genpsp uses, vsp_startworker unless replaced.
-// Tests replace it to make a start fail; it must not be changed while a
-// generation runs.
-extern WorkerStartFunc vsp_workerstart;

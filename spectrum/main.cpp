@@ -42,17 +42,11 @@ void repfn(long n, void* data) {
   std::fprintf(stderr, "%10ld\b\b\b\b\b\b\b\b\b\b", n);
 }
 
-// Ends the process with what stopped scanning or checking, passing the
-// message argument with the type its format takes.
+// Ends the process with what stopped scanning or checking: its message,
+// and minus its code as the exit status.
 [[noreturn]] void reject(const PspCliResult& r) {
-  switch (r.code) {
-    case pspcli::ErrSurrogateCount:
-      prg_error(r.code, r.larg);
-    case pspcli::ErrWindowWidth:
-      prg_error(r.code, r.darg);
-    default:
-      prg_error(r.code, r.arg);
-  }
+  char message[256];
+  prg_error(-r.code, psp_cli_message(r, message, sizeof message));
 }
 
 // Refuses a run whose output, standard output included when the border is
@@ -91,7 +85,8 @@ void make_spectrum(const PspOptions& opts) {
   } else {
     double beg = opts.tmin, end = opts.tmax;
     vsp_range(trnset, &beg, &end);
-    if (opts.method != SurIdent && !vsp_rangeok(beg, end)) prg_error(pspcli::ErrRange, beg, end);
+    if (opts.method != SurIdent && !vsp_rangeok(beg, end))
+      prg_error(pspcli::ErrRange, beg, end, end < beg ? "end before start" : "length not finite");
     std::fprintf(stderr, "generating pattern spectrum ... ");
     psp = vsp_genpsp(trnset, opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode, opts.width,
                      opts.supp, opts.tmin, opts.tmax, opts.dens, opts.blksz, opts.cnt, opts.method,

@@ -1,5 +1,6 @@
 // Inputs that used to give a plainly wrong result without a word: names
-// that differ only beyond the reader's field limit, a byte-order mark at the
+// that differ only beyond the reader's field limit or after a NUL byte (and
+// a NUL byte in a time, which no number holds), a byte-order mark at the
 // start of a file, integer options beyond the int range, and an event range
 // too long for the surrogate arithmetic. Each case names the input files it
 // writes into a fresh directory, the command line, and what the run must
@@ -14,6 +15,8 @@
 #include "cli/run_program.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 const std::string kVelspar = VELSPAR_BIN;
 const std::string kVsppsp = VSPPSP_BIN;
@@ -39,6 +42,7 @@ std::string fails(const std::string& bin, const std::string& message) {
 }
 
 const std::string kTooLong = "item name too long (more than 1024 characters)";
+const std::string kNul = "NUL byte in field";
 const std::string kWritten = " done [0.00s].\n";
 
 const Trap kTraps[] = {
@@ -76,6 +80,63 @@ const Trap kTraps[] = {
      {"-c1", "t.txt", "out.txt"},
      31,
      fails(kVsppsp, "t.txt:2(1): " + kTooLong),
+     ""},
+
+    {"names differing after a NUL byte, pairs",
+     kVelspar,
+     {{"t.txt", "a\0x 1\na\0y 1\nb 1\n"s}},
+     {"t.txt"},
+     33,
+     fails(kVelspar, "t.txt:1(1): " + kNul),
+     ""},
+    {"a name of a NUL byte alone, one train per record",
+     kVelspar,
+     {{"t.txt", "a 1 2\n\0 1 2\n"s}},
+     {"-l", "t.txt"},
+     33,
+     fails(kVelspar, "t.txt:2(1): " + kNul),
+     ""},
+    {"names differing after a NUL byte, time first",
+     kVelspar,
+     {{"t.txt", "1 a\n1 a\0y\n"s}},
+     {"-y", "t.txt"},
+     33,
+     fails(kVelspar, "t.txt:2(2): " + kNul),
+     ""},
+    {"a NUL byte in a time",
+     kVelspar,
+     {{"t.txt", kPairs + "a 3\0\n"s}},
+     {"t.txt"},
+     33,
+     fails(kVelspar, "t.txt:5(2): " + kNul),
+     ""},
+    {"a NUL byte in a time of an unnamed train",
+     kVelspar,
+     {{"t.txt", "1 2\n1 \0\n"s}},
+     {"-ly", "t.txt"},
+     33,
+     fails(kVelspar, "t.txt:2(2): " + kNul),
+     ""},
+    {"names differing after a NUL byte, selection file",
+     kVelspar,
+     {{"sel.txt", "a\0x\nb\n"s}, {"t.txt", kPairs}},
+     {"-R", "sel.txt", "t.txt"},
+     33,
+     fails(kVelspar, "sel.txt:1(1): " + kNul),
+     ""},
+    {"names differing after a NUL byte, pattern spectra",
+     kVsppsp,
+     {{"t.txt", "a\0x 1\na\0y 1\n"s}},
+     {"-c1", "t.txt", "out.txt"},
+     33,
+     fails(kVsppsp, "t.txt:1(1): " + kNul),
+     ""},
+    {"a NUL byte in the selection file, pattern spectra",
+     kVsppsp,
+     {{"sel.txt", "a\n\0\n"s}, {"t.txt", kPairs}},
+     {"-Rsel.txt", "-c1", "t.txt", "out.txt"},
+     33,
+     fails(kVsppsp, "sel.txt:2(1): " + kNul),
      ""},
 
     {"byte-order mark before the first name",

@@ -157,11 +157,11 @@ const Rejected kRejected[] = {
     {{"-Tp", "-Ai", "in", "out"}, "invalid velspar variant 'i'", 13},
     {{"-gx", "-dx", "in", "out"}, "invalid surrogate data generation method 'x'", 27},
     {{"-gE", "in", "out"}, "invalid surrogate data generation method 'E'", 27},
-    {{"-g", "in", "out"},
-     std::string("invalid surrogate data generation method '") + '\0' + "'",
-     27},
+    {{"-g", "in", "out"}, "invalid surrogate data generation method ''", 27},  // no letter
+    {{"-Dg", "-dx", "in", "out"}, "invalid surrogate data generation method ''", 27},
     {{"-dx", "in", "out"}, "invalid random function type 'x'", 28},
-    {{"-d", "in", "out"}, std::string("invalid random function type '") + '\0' + "'", 28},
+    {{"-d", "in", "out"}, "invalid random function type ''", 28},
+    {{"-gr", "-xd", "in", "out"}, "invalid random function type ''", 28},
     {{"-gi", "-dU", "in", "out"}, "invalid random function type 'U'", 28},
 };
 
@@ -171,6 +171,38 @@ TEST(VsppspCmdline, RejectedCommandLines) {
     EXPECT_EQ(run.status, c.status) << joined(c.args);
     EXPECT_EQ(run.err, kHead + "\n" + kBin + ": " + c.message + "\n") << joined(c.args);
     EXPECT_EQ(run.out, "") << joined(c.args);
+  }
+}
+
+// A range that ends before it starts, given by the options or with one end
+// taken from the data (its events lie in [0.1, 0.3]), is refused like one of
+// infinite length by every method that draws in it: after reading, before
+// anything is generated or written.
+TEST(VsppspCmdline, ReversedEventRangeIsRefused) {
+  struct Case {
+    std::vector<std::string> range;
+    std::string message;
+  } ranges[] = {
+      {{"-a2", "-z1"}, "invalid event range [2, 1] (end before start)"},
+      {{"-a0.5", "-z-0.5"}, "invalid event range [0.5, -0.5] (end before start)"},
+      {{"-a100"}, "invalid event range [100, 1] (end before start)"},  // end from the data
+      {{"-z-3"}, "invalid event range [0, -3] (end before start)"},    // start from the data
+  };
+  const std::string reading =
+      "reading read_pairs.txt ... [2 train(s), 3 event(s)] done [0.00s].\n"
+      "sorting events in trains ... [2 train(s), 3 event(s)] done [0.00s].\n";
+  for (const char* method : {"-gr", "-gd", "-gs", "-gk", "-gp", "-gb"}) {
+    for (const Case& c : ranges) {
+      const std::string out = scratch_dir() + "/psp.txt";
+      std::vector<std::string> args = c.range;
+      args.insert(args.end(), {method, "-c3", "-D", "read_pairs.txt", out});
+      auto run = run_program(kBin, args);
+      EXPECT_EQ(run.status, 26) << joined(args);
+      EXPECT_EQ(untimed(run.err), kHead + "\n" + reading + "\n" + kBin + ": " + c.message + "\n")
+          << joined(args);
+      EXPECT_EQ(run.out, "") << joined(args);  // no border either
+      EXPECT_EQ(read_file(out), "") << joined(args);
+    }
   }
 }
 

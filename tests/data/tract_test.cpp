@@ -82,6 +82,28 @@ TEST(ItemSelection, NameBeyondTheFieldLimitIsAnError) {
   EXPECT_EQ(b->idmap->cnt, 2u);  // the names before it stay, the limit itself is allowed
 }
 
+TEST(ItemSelection, NulByteInANameIsAnError) {
+  // Cut at its NUL byte, a\0x would select a, and a lone NUL byte an empty
+  // name.
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* msg;
+    size_t kept;  // names read before the error
+  } cases[] = {
+      {"a\0x\n"s, "sel.txt:1(1): NUL byte in field", 0},
+      {"a b\nc \0\n"s, "sel.txt:2(2): NUL byte in field", 3},
+      {"a\n\0"s, "sel.txt:2(1): NUL byte in field", 1},
+  };
+  for (const Case& c : cases) {
+    Base b;
+    Input in(c.text, "sel.txt");
+    EXPECT_EQ(ib_readsel(b, in.trd), IbErrNulByte) << c.msg;
+    EXPECT_EQ(message(b), c.msg);
+    EXPECT_EQ(b->idmap->cnt, c.kept) << c.msg;
+  }
+}
+
 TEST(ItemSelection, SkipsAByteOrderMarkAtTheStart) {
   Base b;
   Input in("\xEF\xBB\xBF#comment\na\n");

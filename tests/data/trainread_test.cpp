@@ -176,6 +176,40 @@ TEST(TrainRead, NameBeyondTheFieldLimitIsAnError) {
   }
 }
 
+TEST(TrainRead, NulByteInAFieldIsAnError) {
+  // Cut at its NUL byte, a\0x and a\0y would be one train a, and a name of a
+  // NUL byte alone an empty item; a time holds no NUL byte either.
+  using namespace std::string_literals;
+  const char* msg = "NUL byte in field";
+  struct Case {
+    int mode;
+    std::string text;
+    std::string pos;
+    size_t kept;  // events read before the error
+  } cases[] = {
+      {TrainReadItemTime, "a\0x 1\na\0y 2\n"s, "f.txt:1(1): ", 0},
+      {TrainReadItemTime, "b 1\n\0 2\n"s, "f.txt:2(1): ", 1},
+      {TrainReadItemTime, "b 1\nb 2\0\n"s, "f.txt:2(2): ", 1},
+      {TrainReadItemTime, "b 1\nb 2\0"s, "f.txt:2(2): ", 1},  // at the end of the input
+      {TrainReadTimeItem, "1 b\n2 a\0y\n"s, "f.txt:2(2): ", 1},
+      {TrainReadTimeItem, "1 b\n\0 2 b\n"s, "f.txt:2(1): ", 1},
+      {TrainReadNamed, "b 1\na\0x 2\n"s, "f.txt:2(1): ", 1},
+      {TrainReadNamed, "b 1 2\0 3\n"s, "f.txt:1(3): ", 0},
+      {TrainReadUnnamed, "1\n2 \0\n"s, "f.txt:2(2): ", 1},
+      {TrainReadUnnamed, "1\n\0\n"s, "f.txt:2(1): ", 1},
+  };
+  for (const Case& c : cases) {
+    Read r(c.text, c.mode);
+    EXPECT_EQ(r.result, TrnErrNulByte) << c.mode << " " << c.pos;
+    EXPECT_EQ(r.msg, c.pos + msg) << c.mode;
+    EXPECT_EQ(r.set->total, c.kept) << c.mode << " " << c.pos;
+  }
+  // A record of a name outside the selection is checked all the same.
+  Read unselected("a\0x 1\n"s, TrainReadItemTime, "b\n");
+  EXPECT_EQ(unselected.result, TrnErrNulByte);
+  EXPECT_EQ(unselected.msg, "f.txt:1(1): NUL byte in field");
+}
+
 TEST(TrainRead, TimeBeyondTheFieldLimitIsNoNumber) {
   // Cut to the limit, "0.000...01" would read as 0.
   const std::string at_limit = "1." + std::string(TrdMaxField - 2, '0');

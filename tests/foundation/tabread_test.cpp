@@ -192,6 +192,31 @@ TEST(TabRead, CutMarksAFieldLongerThanTheLimit) {
   }
 }
 
+TEST(TabRead, HasNulLooksAtTheKeptFieldOnly) {
+  using namespace std::string_literals;
+  const std::string full(TrdMaxField, 'x');
+  struct Case {
+    std::string input;
+    std::vector<bool> nul;  // of each field up to the end of the input
+  };
+  const Case cases[] = {
+      {"a\0b c\n"s, {true, false, false}},
+      {"\0\n"s, {true, false}},
+      {"\0\n"s + "a\n", {true, false, false}},
+      {full + "\0 y\n"s, {false, false, false}},  // beyond the limit: dropped with the rest
+      {full.substr(1) + "\0 y\n"s, {true, false, false}},  // the last character kept
+  };
+  for (const Case& c : cases) {
+    TabReadPtr trd = open_bytes(c.input);
+    std::vector<bool> nul;
+    for (int r = 0; r >= 0;) {
+      r = trd_read(trd.get());
+      nul.push_back(trd_hasnul(trd.get()));
+    }
+    EXPECT_EQ(nul, c.nul) << c.input.size();
+  }
+}
+
 TEST(TabRead, SkipsAByteOrderMarkAtTheStartOnly) {
   const std::string bom = "\xEF\xBB\xBF";
   struct Case {

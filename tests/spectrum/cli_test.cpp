@@ -171,13 +171,37 @@ TEST(VsppspCliErrmsg, Table) {
   EXPECT_STREQ(psp_cli_errmsg(-16), "unknown error");  // a reader's slot
   EXPECT_STREQ(psp_cli_errmsg(-31), "unknown error");
   EXPECT_STREQ(psp_cli_errmsg(-25), "unknown error");
-  EXPECT_STREQ(psp_cli_errmsg(-26), "invalid event range [%g, %g] (length not finite)");
+  EXPECT_STREQ(psp_cli_errmsg(-26), "invalid event range [%g, %g] (%s)");
   EXPECT_STREQ(psp_cli_errmsg(-27), "invalid surrogate data generation method '%c'");
   EXPECT_STREQ(psp_cli_errmsg(-28), "invalid random function type '%c'");
   EXPECT_STREQ(psp_cli_errmsg(-29), "processing aborted by user");
   EXPECT_STREQ(psp_cli_errmsg(-30), "unknown error");
   EXPECT_STREQ(psp_cli_errmsg(-31), "unknown error");  // beyond the table
   EXPECT_STREQ(psp_cli_errmsg(INT_MIN), "unknown error");
+}
+
+TEST(VsppspCliMessage, FormatsTheArgumentOfItsType) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"-gx", "in", "out"}, "invalid surrogate data generation method 'x'"},
+      {{"-g", "in", "out"}, "invalid surrogate data generation method ''"},  // no NUL byte
+      {{"-d", "in", "out"}, "invalid random function type ''"},
+      {{"-q"}, "unknown option -q"},
+      {{"-m-4", "in", "out"}, "invalid item set size -4"},
+      {{"-c-7", "in", "out"}, "invalid number of surrogates -7"},
+      {{"-w-1e-3", "in", "out"}, "invalid window width/maximum distance -0.001"},
+      {{"in"}, "wrong number of arguments"},
+  };
+  for (const Case& c : cases) {
+    const Scanned s = parse(c.args);
+    const PspCliResult& r = s.scan.code != pspcli::ErrNone ? s.scan : s.check;
+    char buf[128];
+    EXPECT_STREQ(psp_cli_message(r, buf, sizeof buf), c.message) << c.message;
+  }
+  char small[8];
+  EXPECT_STREQ(psp_cli_message(parse({"-g", "in", "out"}).check, small, sizeof small), "invalid");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "engine/report.h"
 #include "engine/velspar.h"
 #include "foundation/sigint.h"
+#include "spectrum/testing.h"
 #include "spectrum_cells.h"
 
 namespace {
@@ -514,6 +515,30 @@ TEST(Generate, ARangeOfInfiniteLengthDrawsNothing) {
   Gen ident;  // the identity draws nothing and works as before
   ident.method = SurIdent;
   EXPECT_NE(generate(src.set, ident), nullptr);
+}
+
+TEST(Generate, AReversedRangeDrawsNothing) {
+  // A range that ends before it starts holds no event: a spectrum from it
+  // would pass for data without patterns.
+  EXPECT_FALSE(vsp_rangeok(2, 1));
+  EXPECT_FALSE(vsp_rangeok(-1e-300, -2e-300));
+  EXPECT_TRUE(vsp_rangeok(1, 1));  // one instant is a range
+  for (int method : {SurRandom, SurDither, SurShift, SurKernest, SurPermute, SurPermblk}) {
+    Gen given;
+    given.method = method;
+    given.tmin = 6;
+    given.tmax = 4;
+    EXPECT_EQ(generate(given), nullptr) << method;
+    Gen from_data = given;  // the end taken from the data, which ends before 10
+    from_data.tmin = 20;
+    from_data.tmax = kInf;
+    EXPECT_EQ(generate(from_data), nullptr) << method;
+  }
+  Gen ident;  // the identity draws nothing and works as before
+  ident.method = SurIdent;
+  ident.tmin = 6;
+  ident.tmax = 4;
+  EXPECT_NE(generate(ident), nullptr);
 }
 
 }  // namespace
