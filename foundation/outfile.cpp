@@ -63,15 +63,11 @@ void drop(Pending& p) {
 // temporary file is removed. Returns 0 or -1.
 int put_in_place(Pending& p) {
   SignalsHeld held;
-  if (renameat(p.dir, p.tmp, p.dir, p.target) != 0) {
-    unlinkat(p.dir, p.tmp, 0);
-    p.live = 0;
-    close(p.dir);
-    return -1;
-  }
+  const int rc = renameat(p.dir, p.tmp, p.dir, p.target);
+  if (rc != 0) unlinkat(p.dir, p.tmp, 0);
   p.live = 0;
   close(p.dir);
-  return 0;
+  return rc == 0 ? 0 : -1;
 }
 
 // The signals whose default action ends the process (SIGKILL cannot be
@@ -107,6 +103,7 @@ extern "C" void remove_on_signal(int sig) {
   raise(sig);
 }
 
+// Sets the removal on `sig` when it still has its default action.
 void catch_signal(int sig) {
   struct sigaction old;
   if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;

@@ -89,8 +89,8 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& cwd, int er
   sigemptyset(&empty);
   sigprocmask(SIG_SETMASK, &empty, nullptr);
   if (chdir(cwd.c_str()) != 0) _exit(126);
-  if (nobody && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
-                                   setuid(65534) != 0))
+  if (nobody && geteuid() == 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
     _exit(126);
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -112,8 +112,7 @@ int wait_status(pid_t pid) {
 class HeldRun {
  public:
   // `args` (program first) holds `target` as one of its arguments.
-  HeldRun(const std::vector<std::string>& args, const std::string& cwd,
-          const std::string& target) {
+  HeldRun(const std::vector<std::string>& args, const std::string& cwd, const std::string& target) {
     // The same run into /dev/null (opened directly) shows how much comes
     // first.
     std::vector<std::string> dry(args.begin() + 1, args.end());
@@ -210,7 +209,8 @@ TEST(OutputReplace, AFailedRunLeavesAReplacedTargetAndCutsOneWrittenInPlace) {
   const std::vector<Case> cases = {
       {"a name of 250 characters", root + "/long250", std::string(250, 'p'), true},
       {"a name of 255 characters", root + "/long255", std::string(255, 'q'), true},
-      {"a name of 250 bytes in two-byte characters", root + "/utf8", [] {
+      {"a name of 250 bytes in two-byte characters", root + "/utf8",
+       [] {
          std::string s;
          for (int i = 0; i < 125; ++i) s += "\xc3\xa4";
          return s;
@@ -299,9 +299,8 @@ TEST(OutputReplace, AReplacedFileKeepsOwnerAndGroupAndDropsSetIdBits) {
     bool linked;
   };
   const Case cases[] = {
-      {1234, 5678, 0640, 0640, false}, {0, 0, 04755, 0755, false},
-      {0, 0, 02755, 0755, false},      {1234, 5678, 06755, 0755, false},
-      {1234, 5678, 0640, 0640, true},
+      {1234, 5678, 0640, 0640, false},  {0, 0, 04755, 0755, false},     {0, 0, 02755, 0755, false},
+      {1234, 5678, 06755, 0755, false}, {1234, 5678, 0640, 0640, true},
   };
   for (const Case& c : cases) {
     const std::string dir = scratch_dir();
@@ -372,8 +371,8 @@ TEST(OutputReplace, AFatalSignalLeavesNoTemporaryFile) {
     std::string program;
   };
   const std::vector<Case> cases = {
-      {SIGTERM, true, kVelspar},   {SIGTERM, true, kVsppsp},   {SIGQUIT, false, kVelspar},
-      {SIGALRM, false, kVelspar},  {SIGUSR1, false, kVelspar}, {SIGUSR2, false, kVsppsp},
+      {SIGTERM, true, kVelspar},    {SIGTERM, true, kVsppsp},   {SIGQUIT, false, kVelspar},
+      {SIGALRM, false, kVelspar},   {SIGUSR1, false, kVelspar}, {SIGUSR2, false, kVsppsp},
       {SIGVTALRM, false, kVelspar}, {SIGPROF, false, kVelspar}, {SIGXCPU, false, kVelspar},
   };
   for (const Case& c : cases) {
