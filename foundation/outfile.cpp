@@ -1,8 +1,10 @@
-// Output files replaced on success (see outfile.h for the invariants).
+// Output files replaced once written whole (see outfile.h for the
+// invariants).
 #include "foundation/outfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,56 +16,112 @@
 
 namespace {
 
-// One temporary file waiting to be renamed over its target.
+// One temporary file waiting to be renamed over its target. The names are
+// held in the entry and the folder by a descriptor, so that the signal
+// handler needs no allocation and a folder renamed meanwhile keeps its file.
 struct Pending {
-  char* tmp;         // the temporary file (owned)
-  char* target;      // the file it replaces, links followed (owned)
-  const char* name;  // the output's name as the caller gave it (borrowed)
+  int dir;                     // the folder of the target and the temporary file
+  char tmp[NAME_MAX + 1];      // the temporary file's name in that folder
+  char target[NAME_MAX + 1];   // the name there of the file it replaces
+  const char* name;            // the output's name as the caller gave it (borrowed)
+  volatile sig_atomic_t live;  // the temporary file exists and is ours
 };
 
-// A run has at most a few outputs; more are simply written in place. The
-// count is raised only once an entry is complete, so that the signal
-// handler sees whole entries only.
+// A run has at most a few outputs; more are simply written in place.
+// Entries are never reused, so that their order is the opening order.
 constexpr int kMaxPending = 16;
 Pending pending[kMaxPending];
-volatile sig_atomic_t npending = 0;
-bool cleanup_installed = false;  // atexit and signal handlers are set
+volatile sig_atomic_t npending = 0;  // entries used so far
+bool cleanup_installed = false;      // atexit and signal handlers are set
 
-// Signals that end the process by default while an output is being
-// written: the temporary files go with it, then the signal takes its
-// course.
-constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGXFSZ};
+// Holds back every signal while the list changes, so that the handler sees
+// each entry either before or after the change.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
 
+ private:
+  sigset_t old_;
+};
+
+// Removes the temporary file of an entry and closes its folder.
+void drop(Pending& p) {
+  SignalsHeld held;
+  unlinkat(p.dir, p.tmp, 0);
+  p.live = 0;
+  close(p.dir);
+}
+
+// Renames the temporary file of an entry over its target; on failure the
+// temporary file is removed. Returns 0 or -1.
+int put_in_place(Pending& p) {
+  SignalsHeld held;
+  const int rc = renameat(p.dir, p.tmp, p.dir, p.target);
+  if (rc != 0) unlinkat(p.dir, p.tmp, 0);
+  p.live = 0;
+  close(p.dir);
+  return rc == 0 ? 0 : -1;
+}
+
+// The signals whose default action ends the process (SIGKILL cannot be
+// caught); the real-time signals are added at run time.
+constexpr int kFatalSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGXFSZ, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// Removes the temporary files, then lets the signal take its default
+// course: raised again, it is delivered as soon as the handler returns.
+// The other signals are blocked meanwhile, and a second one of the same
+// kind waits, so that nothing ends the process halfway through.
 extern "C" void remove_on_signal(int sig) {
-  for (int i = 0; i < npending; ++i) unlink(pending[i].tmp);
-  raise(sig);  // delivered with the default action once the handler returns
+  for (int i = 0; i < npending; ++i)
+    if (pending[i].live) unlinkat(pending[i].dir, pending[i].tmp, 0);
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
+}
+
+// Sets the removal on `sig` when it still has its default action.
+void catch_signal(int sig) {
+  struct sigaction old;
+  if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;
+  struct sigaction act = {};
+  act.sa_handler = remove_on_signal;
+  sigfillset(&act.sa_mask);
+  act.sa_flags = 0;
+  sigaction(sig, &act, nullptr);
 }
 
 // Registers the removal at exit and on the fatal signals that still have
-// their default action (one the caller ignores stays ignored).
+// their default action (one the caller ignores or handles stays so).
 void install_cleanup() {
   if (cleanup_installed) return;
   cleanup_installed = true;
   std::atexit(ofl_discard);
-  for (int sig : kFatalSignals) {
-    struct sigaction old;
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
-    struct sigaction act = {};
-    act.sa_handler = remove_on_signal;
-    sigemptyset(&act.sa_mask);
-    act.sa_flags = SA_RESETHAND;
-    sigaction(sig, &act, nullptr);
-  }
-}
-
-// Frees the entries and empties the list.
-void clear_pending() {
-  const int n = npending;
-  npending = 0;
-  for (int i = 0; i < n; ++i) {
-    std::free(pending[i].tmp);
-    std::free(pending[i].target);
-  }
+  for (int sig : kFatalSignals) catch_signal(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig);
 }
 
 // The folder of a path: everything before its last slash.
@@ -73,22 +131,21 @@ std::string folder_of(const std::string& path) {
   return k == 0 ? "/" : path.substr(0, k);
 }
 
-bool within(const char* path, const char* root) {
-  const size_t n = std::strlen(root);
-  return std::strncmp(path, root, n) == 0 && (path[n] == '\0' || path[n] == '/');
+// The last component of a path.
+std::string base_of(const std::string& path) {
+  const size_t k = path.rfind('/');
+  return k == std::string::npos ? path : path.substr(k + 1);
 }
 
-// Names under /dev and /proc stand for streams the process already has
-// (/dev/stdout, /proc/self/fd/1) or for devices: replacing them by a new
-// file would redirect nothing and lose the output. A folder that does not
-// resolve counts too, so that opening fails as it always did.
-bool system_name(const std::string& path) {
-  if (within(path.c_str(), "/dev") || within(path.c_str(), "/proc")) return true;
-  char* real = realpath(folder_of(path).c_str(), nullptr);
-  if (!real) return true;
-  const bool system = within(real, "/dev") || within(real, "/proc");
-  std::free(real);
-  return system;
+// Whether a folder lies on the file system of /proc, whose folders hold
+// the descriptors of the processes (/dev/fd and /dev/stdout lead there) and
+// the kernel's own files: a new file there would redirect nothing and lose
+// the output. A folder that cannot be reached counts too, so that opening
+// fails as it always did.
+bool proc_folder(const std::string& folder) {
+  struct stat st, proc;
+  if (stat(folder.c_str(), &st) != 0) return true;
+  return stat("/proc/self/fd", &proc) == 0 && st.st_dev == proc.st_dev;
 }
 
 // Follows the symbolic links of `name` to the file they lead to, so that
@@ -97,7 +154,7 @@ bool system_name(const std::string& path) {
 bool resolve(const char* name, std::string& path) {
   path = name;
   for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit on links
-    if (system_name(path)) return false;
+    if (proc_folder(folder_of(path))) return false;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     char link[PATH_MAX];
@@ -113,44 +170,109 @@ bool resolve(const char* name, std::string& path) {
   return false;
 }
 
-// A temporary file beside `target`, with the permissions the target has or,
-// for a new file, would get; none when the target is something else than a
-// regular file, is not writable, or its folder takes no new file.
+// Six characters for a temporary name, different in every call and process.
+void random_tag(char* out) {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static unsigned long long state = 0;
+  if (state == 0) {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    state = (static_cast<unsigned long long>(ts.tv_sec) << 30) ^
+            static_cast<unsigned long long>(ts.tv_nsec) ^
+            (static_cast<unsigned long long>(getpid()) << 40);
+  }
+  state += 0x9e3779b97f4a7c15ULL;  // splitmix64
+  unsigned long long z = state;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  z ^= z >> 31;
+  for (int i = 0; i < 6; ++i, z /= 62) out[i] = kChars[z % 62];
+}
+
+// Creates the temporary file of `p` in its folder: the target's name and
+// ".tmpXXXXXX", the name cut short (at a character's start) where the whole
+// would be longer than the folder allows. Returns the descriptor or -1.
+int make_temp(Pending& p) {
+  constexpr size_t kSuffix = sizeof ".tmpXXXXXX" - 1;
+  long limit = fpathconf(p.dir, _PC_NAME_MAX);
+  if (limit <= 0 || limit > NAME_MAX) limit = NAME_MAX;
+  if (static_cast<size_t>(limit) <= kSuffix) return -1;
+  size_t keep = std::strlen(p.target);
+  if (keep > static_cast<size_t>(limit) - kSuffix) {
+    keep = static_cast<size_t>(limit) - kSuffix;
+    while (keep > 0 && (static_cast<unsigned char>(p.target[keep]) & 0xc0) == 0x80) --keep;
+  }
+  std::memcpy(p.tmp, p.target, keep);
+  std::memcpy(p.tmp + keep, ".tmp", 4);
+  p.tmp[keep + kSuffix] = '\0';
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    random_tag(p.tmp + keep + 4);
+    const int fd = openat(p.dir, p.tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Gives the new file the owner and group of the file it replaces, or the
+// group alone where the process may not give a file away. Returns whether
+// it did; otherwise the file stays the process's own, which is no error.
+bool keep_owner(int fd, const struct stat& st) {
+  return fchown(fd, st.st_uid, st.st_gid) == 0 ||
+         fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+}
+
+// A temporary file beside `target`, with the owner and the permissions the
+// target has (no set-ID bit) or, for a new file, would get; none when the
+// target is something else than a regular file, has more than one link, is
+// not writable, or its folder takes no new file.
 FILE* open_temp(const char* name, const std::string& target) {
-  mode_t mode;
+  const std::string base = base_of(target);
+  if (npending >= kMaxPending || base.empty() || base == "." || base == ".." ||
+      base.size() > NAME_MAX)
+    return nullptr;
+#ifdef O_PATH
+  const int dir = open(folder_of(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+  const int dir = open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+  if (dir < 0) return nullptr;
   struct stat st;
-  if (stat(target.c_str(), &st) == 0) {
+  const bool exists = fstatat(dir, base.c_str(), &st, 0) == 0;
+  mode_t mode;
+  if (exists) {
     // A file the user may not write stays protected: opening it fails.
-    if (!S_ISREG(st.st_mode) || access(target.c_str(), W_OK) != 0) return nullptr;
-    mode = st.st_mode & 07777;
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || faccessat(dir, base.c_str(), W_OK, 0) != 0) {
+      close(dir);
+      return nullptr;
+    }
+    mode = st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
   } else if (errno == ENOENT) {
     const mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   } else {
-    return nullptr;
-  }
-  if (npending >= kMaxPending) return nullptr;
-  Pending& p = pending[npending];
-  p.tmp = strdup((target + ".tmpXXXXXX").c_str());
-  p.target = strdup(target.c_str());
-  p.name = name;
-  const int fd = (p.tmp && p.target) ? mkstemp(p.tmp) : -1;
-  FILE* file = nullptr;
-  if (fd >= 0) {
-    file = (fchmod(fd, mode) == 0) ? fdopen(fd, "w") : nullptr;
-    if (!file) {
-      close(fd);
-      unlink(p.tmp);
-    }
-  }
-  if (!file) {
-    std::free(p.tmp);
-    std::free(p.target);
+    close(dir);
     return nullptr;
   }
   install_cleanup();
+  SignalsHeld held;
+  Pending& p = pending[npending];
+  p.dir = dir;
+  std::memcpy(p.target, base.c_str(), base.size() + 1);
+  p.name = name;
+  const int fd = make_temp(p);
+  if (fd < 0) {
+    close(dir);
+    return nullptr;
+  }
+  p.live = 1;
   npending = npending + 1;
+  if (exists) keep_owner(fd, st);
+  FILE* file = (fchmod(fd, mode) == 0) ? fdopen(fd, "w") : nullptr;
+  if (!file) {
+    close(fd);
+    drop(p);
+  }
   return file;
 }
 
@@ -169,22 +291,34 @@ FILE* ofl_open(const char* name) {
   return std::fopen(name, "w");
 }
 
+int ofl_keep(const char* name) {
+  for (int i = 0; i < npending; ++i) {
+    Pending& p = pending[i];
+    if (p.live && std::strcmp(p.name, name) == 0) return put_in_place(p);
+  }
+  return 0;
+}
+
 int ofl_commit(const char** failed) {
   int status = 0;
   for (int i = 0; i < npending; ++i) {
-    const Pending& p = pending[i];
-    if (status == 0 && std::rename(p.tmp, p.target) == 0) continue;
-    if (status == 0 && failed) *failed = p.name;
-    status = -1;
-    unlink(p.tmp);
+    Pending& p = pending[i];
+    if (!p.live) continue;
+    if (status != 0) {
+      drop(p);
+    } else if (put_in_place(p) != 0) {
+      status = -1;
+      if (failed) *failed = p.name;
+    }
   }
-  clear_pending();
+  npending = 0;
   return status;
 }
 
 void ofl_discard() {
-  for (int i = 0; i < npending; ++i) unlink(pending[i].tmp);
-  clear_pending();
+  for (int i = 0; i < npending; ++i)
+    if (pending[i].live) drop(pending[i]);
+  npending = 0;
 }
 
 int ofl_samefile(const char* in, const char* out) {

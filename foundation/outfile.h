@@ -1,27 +1,44 @@
-// Output files that replace their target only when the run succeeded, and
-// the checks that keep a run from destroying its own input.
+// Output files that replace their target only once they are written whole,
+// and the checks that keep a run from destroying its own input.
 //
-// A named output that is a regular file, or does not exist yet, is written
-// to a temporary file "<target>.tmpXXXXXX" in the target's folder (a
-// symbolic link is followed to the file it names). ofl_commit renames every
-// such file over its target once the run has succeeded; until then the
-// target keeps its earlier contents, and a process that exits without
-// committing removes the temporary files on its way out. Any other output
-// (a device, a pipe, a name under /dev or /proc such as /dev/stdout) is
-// opened directly, as is a target whose folder takes no new file.
+// A named output whose target is a regular file with one link, or does not
+// exist yet, is written to a temporary file in the target's folder (a
+// symbolic link is followed to the file it names): "<target>.tmpXXXXXX",
+// or, where that name would be too long for the folder, the target's name
+// cut short before ".tmpXXXXXX". The new file gets the target's permissions
+// without its set-user-ID and set-group-ID bits, and its owner and group
+// where the process may set them. ofl_keep renames such a file over its
+// target once the caller has closed it; until then the target keeps its
+// earlier contents, and a process that exits, or is ended by a signal whose
+// default action ends it, removes the temporary files not yet renamed.
+// Every other output is opened directly and written in place: a name that
+// stands for a descriptor of the process (/dev/stdout, /dev/fd/1,
+// /proc/self/fd/1: any name in a folder of /proc), a file that is not
+// regular (a device, a pipe), a file with more than one link (so that every
+// name of it sees the new contents), and a file in a folder that takes no
+// new file.
 //
 // Invariants: the pending list holds, in opening order, one entry per
-// temporary file that is neither renamed nor removed yet; the stream of an
-// entry belongs to the caller, who closes it before ofl_commit. The list is
-// process-wide and used by the main thread only.
+// temporary file; an entry is live from its file's creation until the file
+// is renamed or removed, and the folder it was made in is held by a
+// descriptor, so that renaming or removing it does not depend on the
+// folder's name. The stream of an entry belongs to the caller, who closes
+// it before keeping it. The list is process-wide and used by the main
+// thread only; the signal handler only reads live entries.
 #pragma once
 
 #include <cstdio>
 
 // Opens the output `name` (not empty) for writing as described above.
-// Returns the stream, owned by the caller (closing it does not commit), or
+// Returns the stream, owned by the caller (closing it does not keep it), or
 // none when the file cannot be opened.
 FILE* ofl_open(const char* name);
+
+// Puts the output opened as `name` in place, its stream closed: its
+// temporary file is renamed over the target (an output opened directly is
+// in place already). Returns 0; or nonzero when the rename failed, and the
+// temporary file is then removed, the target as it was.
+int ofl_keep(const char* name);
 
 // Renames every pending temporary file over its target, in opening order.
 // Returns 0; or nonzero when a rename failed, with *failed set to the name

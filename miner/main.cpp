@@ -106,6 +106,7 @@ void set_up_mining(VelsparOptions& opts) {
   // Closing writes the last buffered lines: with both on standard output
   // the statistics follow all of them.
   if (isr_close(report) != 0) prg_error(cli::ErrFileWrite, report->name);
+  prg_keep_output(opts.fn_out);
   std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));
   if (opts.stats) isr_prstats(report, stdout, 0);
   if (opts.fn_psp) prg_write_spectrum(report->pspec, opts.fn_psp, 1.0);

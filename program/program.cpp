@@ -139,6 +139,10 @@ FILE* prg_open_output(const char* fname) {
   return file;
 }
 
+void prg_keep_output(const char* fname) {
+  if (fname && *fname && ofl_keep(fname) != 0) prg_error(PrgErrFileWrite, fname);
+}
+
 void prg_refuse_same_files(std::initializer_list<const char*> inputs,
                            std::initializer_list<const char*> outputs, int code) {
   for (const char* out : outputs)
@@ -180,6 +184,7 @@ void prg_write_spectrum(const PatSpec* psp, const char* fname, double scale) {
   // Buffered records may fail only when the file is closed; that is a
   // write error too, not a success.
   if (twr_delete(twrite.release(), TwrCloseStream) != 0) prg_error(PrgErrFileWrite, name);
+  prg_keep_output(fname);
   std::fprintf(stderr, "[%zu signature(s)]", psp->sigcnt);
   std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));
 }

@@ -7,7 +7,7 @@
 // Invariants: prg_init runs first and once; it fixes the program's name
 // (the prefix of every message) and its message table for the rest of the
 // process. Every failure ends the process through prg_error: nothing is
-// torn down before it exits, and the output files not yet committed are
+// torn down before it exits, and the output files not yet put in place are
 // removed on the way out, so their targets keep their earlier contents.
 #pragma once
 
@@ -45,14 +45,20 @@ const char* prg_init(int argc, char* argv[], const char* fallback, PrgErrmsg err
 [[noreturn]] void prg_error(int code, ...);
 
 // Ends a successful run: standard output is flushed and closed, and only
-// then are the output files put in place (a failure of either is a write
-// error on "<stdout>" or on the file), so that a failure anywhere leaves
-// every earlier file of those names as it was.
+// then are output files not yet put in place renamed over their targets (a
+// failure of either is a write error on "<stdout>" or on the file).
 [[noreturn]] void prg_finish();
 
 // Opens a named output file for the writers: null for no name or the empty
 // name (standard output); a file that cannot be opened ends the process.
+// Until prg_keep_output the file's target keeps its earlier contents.
 FILE* prg_open_output(const char* fname);
+
+// Puts the output file `fname` (none or empty: nothing to do) in place once
+// its writer has closed it, before its progress line says "done", so that a
+// later failure of the run no longer takes it away. A failure is a write
+// error on the file and ends the process.
+void prg_keep_output(const char* fname);
 
 // Ends the process with error `code` ("output file %s would overwrite input
 // file %s") when an output file is one of the input files, before anything
@@ -73,6 +79,7 @@ void prg_refuse_same_outputs(std::initializer_list<const char*> outputs, int cod
 
 // Writes the spectrum to `fname` (empty: standard output) with its signature
 // counts multiplied by `scale`, between the progress line's "writing %s ... "
-// and "[%zu signature(s)] done [%.2fs].". A file that cannot be opened or
-// written, or fails when it is closed, ends the process.
+// and "[%zu signature(s)] done [%.2fs].", and puts the file in place. A
+// file that cannot be opened, written, closed or put in place ends the
+// process.
 void prg_write_spectrum(const PatSpec* psp, const char* fname, double scale);

@@ -1,7 +1,7 @@
 // Nothing lost, nothing reported as success that failed: every write to
 // standard output is checked to its close, an output that is one of the
 // run's inputs is refused before anything is written, and a failed run
-// leaves an earlier output file as it was, with no temporary file behind.
+// keeps the files it announced "done", with no temporary file behind.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -51,6 +51,22 @@ bool stdout_line_done(const std::string& err) {
   const size_t at = err.find("writing <stdout> ... ");
   if (at == std::string::npos) return false;
   return err.substr(at, err.find('\n', at) - at).find("done") != std::string::npos;
+}
+
+// The files whose progress line ends in "done" (standard output and no
+// file aside).
+std::set<std::string> announced(const std::string& err) {
+  std::set<std::string> files;
+  const std::string head = "writing ", dots = " ... ";
+  for (size_t at = err.find(head); at != std::string::npos; at = err.find(head, at + 1)) {
+    const std::string line = err.substr(at, err.find('\n', at) - at);
+    const size_t end = line.find(dots);
+    const std::string name = line.substr(head.size(), end - head.size());
+    if (end != std::string::npos && line.find(" done") != std::string::npos && name != "<stdout>" &&
+        name != "<null>")
+      files.insert(name);
+  }
+  return files;
 }
 
 bool ends_with(const std::string& s, const std::string& tail) {
@@ -111,8 +127,10 @@ TEST(OutputIntegrity, FailedWritesToStandardOutputEndWithTheWriteError) {
       EXPECT_TRUE(ends_with(run.err, ": write error on file <stdout>\n")) << what << "\n"
                                                                           << run.err;
       EXPECT_FALSE(stdout_line_done(run.err)) << what << "\n" << run.err;
-      // The files of a failed run are not put in place.
-      EXPECT_EQ(listing(dir), kFixtureFiles) << what;
+      // The files announced "done" stay, and nothing else is left.
+      std::set<std::string> files = kFixtureFiles;
+      files.merge(announced(run.err));
+      EXPECT_EQ(listing(dir), files) << what << "\n" << run.err;
     }
   }
 }
@@ -169,29 +187,47 @@ TEST(OutputIntegrity, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(read_file(dir + "/t.txt"), read_file(kTrains));
 }
 
-TEST(OutputIntegrity, AFailedRunLeavesTheEarlierFileAndNoTemporaryFile) {
+// A file is put in place as soon as it is written whole, before its
+// "done": a later failure of the run leaves it there.
+TEST(OutputIntegrity, AFailedRunKeepsTheFilesAnnouncedDoneAndNoTemporaryFile) {
+  const std::string patterns = "c b a (2)\nb a (3)\n";
+  const std::string spectrum = "2 3 1\n3 2 1\n";
+  const std::string estimate = "2 1 1.104\n2 2 0.552\n2 3 0.184\n";
   struct Case {
     std::vector<std::string> args;  // run in the fixture folder
     bool to_file;                   // standard output stays the test's pipe
     Sink sink;                      // else where it goes
     int status;
+    std::string kept;  // old.txt afterwards
   };
   const std::vector<Case> cases = {
       {{kVelspar, "-s1", "-P/dev/full", "t.txt", "old.txt"},
        true,
        Sink::Full,
-       4},                                                                  // the spectrum fails
-      {{kVelspar, "-s1", "-Z", "t.txt", "old.txt"}, false, Sink::Full, 4},  // the statistics fail
-      {{kVelspar, "-s1", "-Pold.txt", "-Z", "t.txt"}, false, Sink::Full, 4},
-      {{kVelspar, "-s1", "-Z", "t.txt", "old.txt"}, false, Sink::ClosedPipeSignal, 128 + SIGPIPE},
+       4,
+       patterns},  // the spectrum fails
+      {{kVelspar, "-s1", "-Z", "t.txt", "old.txt"}, false, Sink::Full, 4, patterns},
+      {{kVelspar, "-s1", "-Pold.txt", "-Z", "t.txt"}, false, Sink::Full, 4, spectrum},
+      {{kVelspar, "-s1", "-Z", "t.txt", "old.txt"},
+       false,
+       Sink::ClosedPipeSignal,
+       128 + SIGPIPE,
+       patterns},
       {{kVsppsp, "-e0", "-s1", "-D", "t.txt", "old.txt"},
        false,
        Sink::Full,
-       4},  // the border fails
+       4,
+       estimate},  // the border fails
       {{kVsppsp, "-e0", "-s1", "-D", "t.txt", "old.txt"},
        false,
        Sink::ClosedPipeSignal,
-       128 + SIGPIPE},
+       128 + SIGPIPE,
+       estimate},
+      {{kVelspar, "-s1", "-Pold.txt", "t.txt", "/dev/full"},
+       true,
+       Sink::Full,
+       4,
+       "earlier\n"},  // the patterns fail before the spectrum is begun
   };
   for (const Case& c : cases) {
     const std::string dir = fixture_dir();
@@ -199,7 +235,7 @@ TEST(OutputIntegrity, AFailedRunLeavesTheEarlierFileAndNoTemporaryFile) {
     ProgramRun run = c.to_file ? run_program(c.args[0], {c.args.begin() + 1, c.args.end()}, "", dir)
                                : run_into(c.sink, c.args, dir);
     EXPECT_EQ(run.status, c.status) << what << "\n" << run.err;
-    EXPECT_EQ(read_file(dir + "/old.txt"), "earlier\n") << what << "\n" << run.err;
+    EXPECT_EQ(read_file(dir + "/old.txt"), c.kept) << what << "\n" << run.err;
     EXPECT_EQ(listing(dir), kFixtureFiles) << what;
   }
 }

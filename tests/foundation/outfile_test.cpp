@@ -1,5 +1,6 @@
-// Output files replaced on success: what commit and discard leave behind,
-// which names are opened directly, and when two names are one file.
+// Output files replaced once written whole: what keep, commit and discard
+// leave behind, the temporary names, which names are opened directly, and
+// when two names are one file.
 #include "foundation/outfile.h"
 
 #include <dirent.h>
@@ -86,6 +87,83 @@ TEST(OutFile, DiscardAndAFailedRenameLeaveTheTargets) {
   EXPECT_STREQ(failed, b.c_str());
   EXPECT_EQ(listing(dir), (std::set<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(ofl_commit(&failed), 0);  // nothing pending any more
+}
+
+TEST(OutFile, KeepPutsOneOutputInPlaceAndAFailedRenameLeavesTheTarget) {
+  const std::string dir = scratch();
+  const std::string a = dir + "/a.txt", b = dir + "/b.txt";
+  put(a, "old a\n");
+  FILE* fa = ofl_open(a.c_str());
+  FILE* fb = ofl_open(b.c_str());
+  ASSERT_NE(fa, nullptr);
+  ASSERT_NE(fb, nullptr);
+  std::fputs("new a\n", fa);
+  std::fclose(fa);
+  EXPECT_EQ(ofl_keep(a.c_str()), 0);
+  EXPECT_EQ(file_text(a), "new a\n");
+  EXPECT_EQ(listing(dir).size(), 2u);  // a.txt and the temporary file of b.txt
+  EXPECT_EQ(ofl_keep(a.c_str()), 0);   // in place already
+  std::fclose(fb);
+  ASSERT_EQ(mkdir(b.c_str(), 0700), 0);
+  EXPECT_NE(ofl_keep(b.c_str()), 0);
+  EXPECT_EQ(listing(dir), (std::set<std::string>{"a.txt", "b.txt"}));
+  const char* failed = nullptr;
+  EXPECT_EQ(ofl_commit(&failed), 0);  // nothing pending any more
+  EXPECT_EQ(file_text(a), "new a\n");
+}
+
+// Whatever the target's name, the temporary name fits beside it: the
+// target's name cut short where needed, never inside a character.
+TEST(OutFile, TemporaryNamesFitTheFolder) {
+  std::string umlauts;
+  for (int i = 0; i < 125; ++i) umlauts += "\xc3\xa4";
+  struct Case {
+    std::string name;
+    std::string prefix;  // of the temporary name, before ".tmp"
+  };
+  const Case cases[] = {
+      {"a.txt", "a.txt"},
+      {std::string(245, 'p'), std::string(245, 'p')},
+      {std::string(246, 'p'), std::string(245, 'p')},
+      {std::string(255, 'p'), std::string(245, 'p')},
+      {umlauts, umlauts.substr(0, 244)},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = scratch();
+    FILE* f = ofl_open((dir + "/" + c.name).c_str());
+    ASSERT_NE(f, nullptr) << c.name.size();
+    std::fclose(f);
+    const std::set<std::string> names = listing(dir);
+    ASSERT_EQ(names.size(), 1u) << c.name.size();
+    const std::string tmp = *names.begin();
+    EXPECT_EQ(tmp.size(), c.prefix.size() + 10) << c.name.size();
+    EXPECT_EQ(tmp.substr(0, c.prefix.size() + 4), c.prefix + ".tmp") << c.name.size();
+    ofl_discard();
+    EXPECT_TRUE(listing(dir).empty());
+  }
+}
+
+// A replaced file drops the set-ID bits; a file with a second link and
+// the names of the process's descriptors are opened directly.
+TEST(OutFile, SetIdBitsAreDroppedAndLinkedFilesOpenedDirectly) {
+  const std::string dir = scratch();
+  const std::string a = dir + "/a.txt", h = dir + "/h.txt";
+  put(a, "old\n");
+  ASSERT_EQ(chmod(a.c_str(), 06750), 0);
+  FILE* f = ofl_open(a.c_str());
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(ofl_keep(a.c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(stat(a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  ASSERT_EQ(::link(a.c_str(), h.c_str()), 0);
+  f = ofl_open(h.c_str());
+  ASSERT_NE(f, nullptr);
+  std::fputs("new\n", f);
+  std::fclose(f);
+  EXPECT_EQ(listing(dir), (std::set<std::string>{"a.txt", "h.txt"}));  // no temporary file
+  EXPECT_EQ(file_text(a), "new\n");
 }
 
 TEST(OutFile, DevicesAndStreamNamesAreOpenedDirectly) {
