@@ -183,14 +183,15 @@ TEST(OutputStreams, AClosedStandardStreamThatIsUsedStillFails) {
     std::vector<std::string> args;
     std::string closed;
     int status;
-    std::string tail;  // the end of standard error
+    std::string tail;               // the end of standard error
+    std::vector<std::string> kept;  // the files announced done before the failure
   };
   const std::string write_error = ": write error on file <stdout>\n";
   const std::string read_error = ": read error on file <stdin>\n";
   const std::vector<Case> cases = {
-      {{kVelspar, "-s1", "-Z", "-Psp", "t.txt", "out"}, ">&-", 4, write_error},
+      {{kVelspar, "-s1", "-Z", "-Psp", "t.txt", "out"}, ">&-", 4, write_error, {"out", "sp"}},
       {{kVelspar, "-s1", "t.txt", "-"}, ">&-", 4, write_error},
-      {{kVsppsp, "-gi", "-D", "t.txt", "sp"}, ">&-", 4, write_error},
+      {{kVsppsp, "-gi", "-D", "t.txt", "sp"}, ">&-", 4, write_error, {"sp"}},
       {{kVelspar, "-s1", "-"}, "<&-", 3, read_error},
       {{kVelspar, "-s1", "-Rold.txt", "-", "out"}, "<&-", 3, read_error},
       {{kVsppsp, "-gi", "-", "sp"}, "<&-", 3, read_error},
@@ -201,7 +202,10 @@ TEST(OutputStreams, AClosedStandardStreamThatIsUsedStillFails) {
     const auto run = run_redirected(c.args, c.closed, dir);
     EXPECT_EQ(run.status, c.status) << what << "\n" << run.err;
     EXPECT_TRUE(ends_with(run.err, c.tail)) << what << "\n" << run.err;
-    EXPECT_EQ(listing(dir), kFixtureFiles) << what;  // no output put in place
+    // Only the files announced done are in place.
+    std::set<std::string> expected = kFixtureFiles;
+    expected.insert(c.kept.begin(), c.kept.end());
+    EXPECT_EQ(listing(dir), expected) << what;
   }
 }
 
