@@ -6,6 +6,13 @@
 // benchmark per kind and per variant and repository kind. Counters: patterns
 // found and events of the recording.
 //
+// The "appendonly/" benchmarks mine the same kinds closed with respect to
+// appending items (-tb) in the filtering and repository variants: the
+// repository variant judges them during its search, without a repository;
+// its time against "closed/" of the same repository kind (what -tb cost
+// when the repository filtered it as closed) and against
+// "appendonly/<kind>/filter" is the ratio to read.
+//
 // The "index/" benchmarks compare the filtering and repository searches
 // with their window index against the same searches with the reference cut
 // (the merge walks of isect.h), side by side on the regimes of mine_run.h;
@@ -56,6 +63,14 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark((std::string("closed/") + k.name + "/" + v.name).c_str(),
                                    BM_MineClosed, k, v)
           ->Unit(benchmark::kMillisecond);
+  for (const auto& k : kKinds)
+    for (const auto& v : kVariants) {
+      if (v.variant == VariantBasic) continue;
+      const Kind append{k.name, {k.target.target | TargetAppendOnly, k.target.width}};
+      benchmark::RegisterBenchmark((std::string("appendonly/") + k.name + "/" + v.name).c_str(),
+                                   BM_MineClosed, append, v)
+          ->Unit(benchmark::kMillisecond);
+    }
   for (const auto& k : kKinds)
     for (const auto& g : regimes())
       for (const auto& v : kVariants) {

@@ -34,6 +34,7 @@ namespace {
 bool permutations(const Miner* m) { return (m->target & TargetPermutations) != 0; }
 bool maximal(const Miner* m) { return (m->target & TargetMaximal) != 0; }
 bool clomax(const Miner* m) { return (m->target & (TargetClosed | TargetMaximal)) != 0; }
+bool append_only(const Miner* m) { return (m->target & TargetAppendOnly) != 0; }
 double abs_width(const Miner* m) { return std::fabs(m->width); }
 
 // --- work memory ---
@@ -116,15 +117,20 @@ int* first_create(const Miner* m, bool* ok) {
 
 // --- closedness and maximality by insertion ---
 
+// The support at which an extension or an inserted item keeps a pattern of
+// support s from being closed (s) or maximal (the minimum support).
+int clomax_bar(const Miner* m, int s) { return maximal(m) ? m->supp : s; }
+
 // 0 when an extension at the end (maxext) or an item inserted before any
 // element of pattern[0..d-1] keeps the pattern from being closed (support s)
 // or maximal; -1 when it is closed or maximal. Insertion candidates are the
-// non-none entries of cands; the test copies the pattern into xstack.
+// non-none entries of cands; the test copies the pattern into xstack. An
+// append-only target skips the insertions.
 int seqclomax(Miner* m, Train* const* pattern, int d, Train* const* cands, int ncands, int s,
               int maxext) {
-  const int bar = maximal(m) ? m->supp : s;
+  const int bar = clomax_bar(m, s);
   if (maxext >= bar) return 0;
-  if (m->target & TargetAppendOnly) return -1;
+  if (append_only(m)) return -1;
   Train** x = m->xstack;
   for (int j = 0; j < ncands; ++j) {
     // Every occurrence takes an event of each element's train, so a
@@ -253,21 +259,17 @@ int reduce(Miner* m, ProjFrame* f, ProjFrame* child, LevelCut* cut, int ncands, 
              : tna_seqred(child->cands, f->cands, ncands, child->ivs, m->supp, clomax(m), w, mem);
 }
 
-// The pattern goes to the repository (closed and maximal targets) or
-// straight to the reporter.
-int hand_on(Miner* m, int maxext) {
-  return m->callback ? m->callback(m, maxext) : isr_report(m->reporter);
-}
-
 // With the prefix tree chain every level projects the repository on its
 // item; a single tree is never projected.
 bool projecting(const Miner* m) { return m->cmx && !(m->mode & RepoSingleTree); }
 
 constexpr size_t kRepoListBlock = 0x100000;  // bytes per block of the list/array repository
 
-// One level of the filtering or the repository variant. The filtering
-// variant tests closedness and maximality itself (s: the pattern's
-// support); the repository variant hands every pattern on and ignores s.
+// One level of the filtering or the repository variant (s: the pattern's
+// support). The filtering variant tests closedness and maximality itself;
+// the repository variant hands every closed or maximal candidate to its
+// repository, except for an append-only target, which needs none: its
+// extensions at the end, all searched right here, decide.
 template <Kind K, Search S>
 int rec_project(Miner* m, ProjFrame* f, int d, int ncands, int s) {
   constexpr bool perm = K == Kind::Permutation;
@@ -310,11 +312,12 @@ int rec_project(Miner* m, ProjFrame* f, int d, int ncands, int s) {
     if (res < 0) return res;
   }
   if constexpr (repo) {
-    return hand_on(m, maxext);
+    if (m->callback) return m->callback(m, maxext);
+    if (clomax(m) && maxext >= clomax_bar(m, s)) return res;
   } else {
     if (clomax(m) && seqclomax(m, f->trains, d, f->cands, ncands, s, maxext) == 0) return res;
-    return isr_report(r);
   }
+  return isr_report(r);
 }
 
 // The search from the root frame and its ncands candidates, for the miner's
@@ -397,11 +400,13 @@ int vsp_seqrepo(Miner* m) {
   bool ok;
   m->first = first_create(m, &ok);
   if (!ok) return -1;
-  if (clomax(m) && (m->mode & RepoList)) {
+  // Frequent and append-only targets are reported during the search.
+  const bool repository = clomax(m) && !append_only(m);
+  if (repository && (m->mode & RepoList)) {
     m->cmf = cmf_create(kRepoListBlock);
     m->callback = report2cmf;
     if (!m->cmf) return -1;
-  } else if (clomax(m)) {
+  } else if (repository) {
     int target = (maximal(m) ? TargetMaximal : TargetClosed) |
                  (m->target & (TargetPermutations | TargetSequences));
     m->cmx = cmx_create(m->tns->cnt, L, target, -1);

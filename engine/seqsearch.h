@@ -12,6 +12,13 @@
 // one window; a partial permutation has at most as many elements as there
 // are slots (L is then the slot count).
 //
+// Closed and maximal patterns: the basic and filtering variants test the
+// appended and the inserted items themselves, the repository variant hands
+// its candidates to a repository. With TargetAppendOnly every variant judges
+// a pattern by the items appended at its end alone, during the search, so
+// all of them report the same patterns; the repository variant then makes
+// no repository.
+//
 // Invariants during a search:
 // - Permutations: while a candidate is an element of the current pattern,
 //   its entry in the candidate array of its level is none, so no deeper

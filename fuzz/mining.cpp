@@ -455,15 +455,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // which are reported with the support of the set they extend; item sets
   // under the non-overlapping windows support, where the support of a pair
   // with coinciding events depends on which train the search takes first
-  // (and the variants order the trains differently); the append-only
-  // subtypes, whose rule only the basic and filtering searches apply; and
-  // inputs on which the item-set windows drop events (see FINDINGS.md).
+  // (and the variants order the trains differently); and inputs on which
+  // the item-set windows drop events (see FINDINGS.md).
   const bool no_pex =
       kind != TargetItemSets || o.algo == VariantRepository || !(o.mode & MinerPrunePex);
   const bool closed = (o.target & 0xff) != TargetFrequent;
   const bool symmetric = kind != TargetItemSets || !(o.width < 0);
-  const bool append_only = o.target & TargetAppendOnly;
-  if ((no_pex || closed) && symmetric && !append_only) {
+  if ((no_pex || closed) && symmetric) {
     constexpr int kOthers[5][2] = {{VariantBasic, 0},
                                    {VariantFilter, 0},
                                    {VariantRepository, RepoTreeChain},

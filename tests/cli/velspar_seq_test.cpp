@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,16 +73,61 @@ TEST(VelsparSeq, ClosedAndMaximalByInsertionInFront) {
   check_all_variants(cases, "seq_insert.txt");
 }
 
-// -tb judges closedness by appended items only in the basic and filtering
-// variants; the repositories weigh every stored supersequence.
-TEST(VelsparSeq, ClosedWithRespectToAppendingItems) {
-  for (const auto& v : kVariants) {
-    ProgramRun r = mine(v, {"-Ts", "-tb", "-w0.2", "seq_insert.txt", "-"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    bool repo = !v.empty() && v[0] == "-Ar";  // -Af is the default for -Ts
-    Lines want = repo ? Lines{"C A B (2)"} : Lines{"A B (2)", "C A B (2)", "C B (2)"};
-    EXPECT_EQ(lines_of(r.out), want) << joined(v);
+// -tb and -tl judge a pattern by the items appended at its end alone, in
+// every variant: C before every A B leaves A B and C B closed and maximal
+// with respect to appending.
+TEST(VelsparSeq, ClosedAndMaximalWithRespectToAppendingItems) {
+  std::vector<Case> cases;
+  for (const char* kind : {"-Tp", "-Ts"})
+    for (const char* sub : {"-tb", "-tl"})
+      cases.push_back({{kind, sub, "-w0.2"}, {"A B (2)", "C A B (2)", "C B (2)"}});
+  check_all_variants(cases, "seq_insert.txt");
+}
+
+// A train file of a dozen trains, each with 2 to 15 events at distinct
+// multiples of 1/1024 in [0, 2).
+std::string random_trains(std::mt19937& rng) {
+  std::string text;
+  for (int i = 0; i < 12; ++i) {
+    std::vector<bool> taken(2048);
+    for (int k = 2 + int(rng() % 14); k > 0;) {
+      const size_t tick = rng() % 2048;
+      if (taken[tick]) continue;
+      taken[tick] = true;
+      char line[32];  // exact: a multiple of 1/1024 below 2 has at most 10 decimals
+      std::snprintf(line, sizeof line, "t%d %.10f\n", i, double(tick) / 1024);
+      text += line;
+      --k;
+    }
   }
+  return text;
+}
+
+// On random trains -tb and -tl give the filtering search's patterns (the
+// default for these kinds) in every variant and repository kind.
+TEST(VelsparSeq, AppendOnlyAgreesAcrossVariantsOnRandomTrains) {
+  std::mt19937 rng(24);
+  size_t patterns = 0;
+  for (int round = 0; round < 6; ++round) {
+    const std::string text = random_trains(rng);
+    for (const char* kind : {"-Tp", "-Ts"})
+      for (const char* sub : {"-tb", "-tl"})
+        for (const char* width : {"-w0.03", "-w-0.05"}) {
+          const std::vector<std::string> opts = {kind, sub, "-s2", "-m1", width, "-", "-"};
+          const ProgramRun want = run_program(kBin, opts, text);
+          ASSERT_EQ(want.status, 0) << want.err;
+          patterns += lines_of(want.out).size();
+          for (const auto& v : kVariants) {
+            std::vector<std::string> args = v;
+            args.insert(args.end(), opts.begin(), opts.end());
+            const ProgramRun r = run_program(kBin, args, text);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(lines_of(r.out), lines_of(want.out))
+                << "round " << round << " " << joined(args);
+          }
+        }
+  }
+  EXPECT_GT(patterns, 1500u);  // the trains are not trivially sparse
 }
 
 // Closed and maximal permutations that use every item fill every level of

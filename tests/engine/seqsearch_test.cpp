@@ -1,6 +1,7 @@
 // The sequence and permutation searches on small hand-made trains: the same
 // patterns from every variant and repository kind, closedness and
-// maximality by insertion and by repository, and the work memory limits.
+// maximality by insertion, by repository and by appending alone, and the
+// work memory limits.
 #include "engine/seqsearch.h"
 
 #include <gtest/gtest.h>
@@ -67,14 +68,42 @@ TEST(SeqSearch, InsertionBetweenElementsAndAppending) {
     }
 }
 
-// Frequent patterns come out depth first, after all their extensions, in
-// every variant; the repository variant makes no repository for them.
-TEST(SeqSearch, FrequentPatternsAfterTheirExtensions) {
+// -tb and -tl judge a pattern by the items appended at its end alone, in
+// every variant: C before every A B keeps A B, B and C B all the same, and
+// A (3) is closed but not maximal with respect to appending B.
+TEST(SeqSearch, AppendOnlyJudgesByTheEndAlone) {
+  SeqData data({"A", "B", "C"}, {{0.1, 0.5, 0.9}, {0.15, 0.55}, {0.05, 0.45}});
+  const KindCase cases[] = {
+      {Seqs | Closed | TargetAppendOnly, 0.2, "A (3)\nA B (2)\nB (2)\nC A B (2)\nC B (2)\n"},
+      {Seqs | Maximal | TargetAppendOnly, 0.2, "A B (2)\nB (2)\nC A B (2)\nC B (2)\n"},
+      {Perms | Closed | TargetAppendOnly, 0.2, "A (3)\nA B (2)\nB (2)\nC A B (2)\nC B (2)\n"},
+      {Perms | Maximal | TargetAppendOnly, 0.2, "A B (2)\nB (2)\nC A B (2)\nC B (2)\n"},
+      {Seqs | Closed, 0.2, "A (3)\nC A B (2)\n"},
+      {Seqs | Maximal, 0.2, "C A B (2)\n"},
+  };
+  for (const auto& c : cases)
+    for (const auto& v : seq_variants()) {
+      SeqResult r = data.mine({c.target, v.variant, v.mode, c.width, 2});
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(sorted_lines(r.lines), c.lines) << v.name << " target " << c.target;
+    }
+}
+
+// Frequent and append-only patterns come out depth first, after all their
+// extensions, in every variant; the repository variant makes no repository
+// for them.
+TEST(SeqSearch, PatternsAfterTheirExtensionsWithoutRepository) {
   SeqData data({"A", "B"}, {{0.1, 0.5}, {0.2, 0.6}});
-  for (const auto& v : seq_variants()) {
-    SeqResult r = data.mine({Perms | Freq, v.variant, v.mode, 0.2, 2});
-    EXPECT_EQ(r.lines, "A B (2)\nA (2)\nB (2)\n") << v.name;
-  }
+  const std::pair<int, const char*> cases[] = {
+      {Perms | Freq, "A B (2)\nA (2)\nB (2)\n"},
+      {Perms | Closed | TargetAppendOnly, "A B (2)\nB (2)\n"},
+      {Seqs | Maximal | TargetAppendOnly, "A B (2)\nB (2)\n"},
+  };
+  for (const auto& [target, lines] : cases)
+    for (const auto& v : seq_variants()) {
+      SeqResult r = data.mine({target, v.variant, v.mode, 0.2, 2});
+      EXPECT_EQ(r.lines, lines) << v.name << " target " << target;
+    }
 }
 
 // A permutation that uses every item fills every level of the repository's
@@ -100,7 +129,7 @@ TEST(SeqSearch, PermutationsUsingEveryItem) {
 // reporter's pattern empty (and, under the leak checker, frees everything).
 TEST(SeqSearch, ReporterFailureEndsTheSearchCleanly) {
   SeqData data({"A", "B"}, {{0, 0.001, 0.002, 0.5}, {0.0015, 0.0025}});
-  for (int sub : {Freq, Closed, Maximal})
+  for (int sub : {Freq, Closed, Maximal, Closed | TargetAppendOnly, Maximal | TargetAppendOnly})
     for (const auto& v : seq_variants()) {
       SeqRun run{Seqs | sub, v.variant, v.mode, 0.003, 1};
       run.room = 2;
