@@ -27,23 +27,6 @@ const std::string kTrains = std::string(VSP_FIXTURES) + "/trains.txt";
 const std::string kAssembly = std::string(VSP_FIXTURES) + "/vsppsp_assembly.txt";
 const std::vector<std::string> kMine = {kVelspar, "-tf", "-s1", "-m1", kAssembly};
 
-std::set<std::string> listing(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr) << path;
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-}
-
 struct stat stat_of(const std::string& path) {
   struct stat st = {};
   EXPECT_EQ(stat(path.c_str(), &st), 0) << path;

@@ -19,27 +19,6 @@ const std::string kVelspar = VELSPAR_BIN;
 const std::string kVsppsp = VSPPSP_BIN;
 const std::string kTrains = std::string(VSP_FIXTURES) + "/trains.txt";
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::set<std::string> listing(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr) << path;
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-}
-
 // A scratch folder with the trains as t.txt, a symbolic link l.txt and a
 // hard link h.txt to them, an earlier output old.txt with a symbolic link
 // ol.txt and a hard link oh.txt, a link dl to new.txt that does not exist
@@ -190,11 +169,11 @@ TEST(OutputStreams, AClosedStandardStreamThatIsUsedStillFails) {
   const std::string read_error = ": read error on file <stdin>\n";
   const std::vector<Case> cases = {
       {{kVelspar, "-s1", "-Z", "-Psp", "t.txt", "out"}, ">&-", 4, write_error, {"out", "sp"}},
-      {{kVelspar, "-s1", "t.txt", "-"}, ">&-", 4, write_error},
+      {{kVelspar, "-s1", "t.txt", "-"}, ">&-", 4, write_error, {}},
       {{kVsppsp, "-gi", "-D", "t.txt", "sp"}, ">&-", 4, write_error, {"sp"}},
-      {{kVelspar, "-s1", "-"}, "<&-", 3, read_error},
-      {{kVelspar, "-s1", "-Rold.txt", "-", "out"}, "<&-", 3, read_error},
-      {{kVsppsp, "-gi", "-", "sp"}, "<&-", 3, read_error},
+      {{kVelspar, "-s1", "-"}, "<&-", 3, read_error, {}},
+      {{kVelspar, "-s1", "-Rold.txt", "-", "out"}, "<&-", 3, read_error, {}},
+      {{kVsppsp, "-gi", "-", "sp"}, "<&-", 3, read_error, {}},
   };
   for (const Case& c : cases) {
     const std::string what = joined(c.args) + c.closed;

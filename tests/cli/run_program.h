@@ -1,6 +1,7 @@
 // Runs a built program as a child process and collects what it wrote.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,3 +28,12 @@ std::string untimed(const std::string& err);
 
 // The arguments joined by blanks, for failure messages.
 std::string joined(const std::vector<std::string>& args);
+
+// Whether `s` ends with `tail`.
+bool ends_with(const std::string& s, const std::string& tail);
+
+// The names in a directory, without "." and "..".
+std::set<std::string> listing(const std::string& dir);
+
+// Writes `text` to the file `path`; a file that cannot be made fails the test.
+void write_text(const std::string& path, const std::string& text);
