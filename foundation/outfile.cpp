@@ -282,6 +282,32 @@ bool regular_file(const char* name, int fd, struct stat& st) {
   return rc == 0 && S_ISREG(st.st_mode);
 }
 
+// Where the output `name` (empty: standard output) lands: the regular file
+// it is, or, for a name that no file has yet, the path where it would be
+// made (its links followed, its folder resolved). False for anything else:
+// a device, a pipe, a name that does not resolve.
+struct Landing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string path;  // empty for a file that exists
+};
+
+bool landing_of(const char* name, Landing& at) {
+  struct stat st;
+  if ((*name ? stat(name, &st) : fstat(STDOUT_FILENO, &st)) == 0) {
+    at.dev = st.st_dev;
+    at.ino = st.st_ino;
+    return S_ISREG(st.st_mode);
+  }
+  std::string target;
+  if (!*name || errno != ENOENT || !resolve(name, target)) return false;
+  char* real = realpath(folder_of(target).c_str(), nullptr);
+  if (!real) return false;
+  at.path = std::string(real) + "/" + base_of(target);
+  std::free(real);
+  return true;
+}
+
 }  // namespace
 
 FILE* ofl_open(const char* name) {
@@ -326,6 +352,14 @@ int ofl_samefile(const char* in, const char* out) {
   struct stat a, b;
   if (!regular_file(in, STDIN_FILENO, a) || !regular_file(out, STDOUT_FILENO, b)) return 0;
   return (a.st_dev == b.st_dev && a.st_ino == b.st_ino) ? 1 : 0;
+}
+
+int ofl_sameoutput(const char* a, const char* b) {
+  Landing x, y;
+  if (!landing_of(a, x) || !landing_of(b, y)) return 0;
+  if (x.path.empty() != y.path.empty()) return 0;
+  if (x.path.empty()) return (x.dev == y.dev && x.ino == y.ino) ? 1 : 0;
+  return x.path == y.path ? 1 : 0;
 }
 
 int ofl_closeout() {

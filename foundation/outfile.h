@@ -55,6 +55,13 @@ void ofl_discard();
 // does not exist is no file. Returns 1 for the same file, else 0.
 int ofl_samefile(const char* in, const char* out);
 
+// Whether the outputs `a` and `b` are one file: the same regular file by
+// any name or link, or two names that no file has yet and that lead to the
+// same path once their links are followed and their folders resolved. An
+// empty name stands for standard output; devices, pipes and names that do
+// not resolve are no file. Returns 1 for one file, else 0.
+int ofl_sameoutput(const char* a, const char* b);
+
 // Flushes and closes standard output. Returns 0, or nonzero when anything
 // written to it was lost: its error state, a failed flush, a failed close
 // (a descriptor that was never open counts only when there was output).

@@ -2,11 +2,9 @@
 #include "program/program.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -36,64 +34,6 @@ void guard_standard_descriptors() {
     if (open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) != fd)
       prg_error(PrgErrFileOpen, "/dev/null");
   }
-}
-
-// What an output name stands for, so that two names of one file are
-// recognised: the regular file it names, or, for a name that no file has
-// yet, the path where it will be made. Devices, pipes and names that do not
-// resolve hold no file that another output could replace.
-struct OutputFile {
-  enum Kind { None, Existing, New } kind = None;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::string path;  // New: the resolved folder, a slash and the name
-};
-
-bool same_output(const OutputFile& a, const OutputFile& b) {
-  if (a.kind == OutputFile::None || a.kind != b.kind) return false;
-  if (a.kind == OutputFile::Existing) return a.dev == b.dev && a.ino == b.ino;
-  return a.path == b.path;
-}
-
-// The path a name that does not exist will be made at: symbolic links are
-// followed to the name they lead to, whose folder must exist.
-OutputFile new_output(const char* name) {
-  OutputFile file;
-  std::string path = name;
-  for (int hop = 0;; ++hop) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) break;
-    if (!S_ISLNK(st.st_mode) || hop >= 40) return file;  // the kernel's own limit on links
-    char link[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
-    if (n < 0) return file;
-    link[n] = '\0';
-    const size_t k = path.rfind('/');
-    path = (link[0] == '/' || k == std::string::npos) ? link : path.substr(0, k + 1) + link;
-  }
-  const size_t k = path.rfind('/');
-  const std::string folder = (k == std::string::npos) ? "." : (k == 0) ? "/" : path.substr(0, k);
-  char* real = realpath(folder.c_str(), nullptr);
-  if (!real) return file;
-  file.kind = OutputFile::New;
-  file.path = std::string(real) + "/" + path.substr(k == std::string::npos ? 0 : k + 1);
-  std::free(real);
-  return file;
-}
-
-// An output by its name; the empty name is standard output.
-OutputFile output_file(const char* name) {
-  OutputFile file;
-  struct stat st;
-  if ((*name ? stat(name, &st) : fstat(STDOUT_FILENO, &st)) == 0) {
-    if (S_ISREG(st.st_mode)) {
-      file.kind = OutputFile::Existing;
-      file.dev = st.st_dev;
-      file.ino = st.st_ino;
-    }
-    return file;
-  }
-  return (*name && errno == ENOENT) ? new_output(name) : file;
 }
 
 const char* shown(const char* name) { return *name ? name : "<stdout>"; }
@@ -147,27 +87,24 @@ void prg_refuse_same_files(std::initializer_list<const char*> inputs,
                            std::initializer_list<const char*> outputs, int code) {
   for (const char* out : outputs)
     for (const char* in : inputs)
-      if (ofl_samefile(in, out)) prg_error(code, *out ? out : "<stdout>", *in ? in : "<stdin>");
+      if (ofl_samefile(in, out)) prg_error(code, shown(out), *in ? in : "<stdin>");
 }
 
 void prg_refuse_same_outputs(std::initializer_list<const char*> outputs, int code) {
-  std::vector<const char*> names;
-  std::vector<OutputFile> files;
+  std::vector<const char*> earlier;
   for (const char* name : outputs) {
     if (!name) continue;
-    const OutputFile file = output_file(name);
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (const char* other : earlier) {
       // Standard output named twice is one stream written in turn.
-      if (!*name && !*names[i]) continue;
-      if (!same_output(files[i], file)) continue;
+      if (!*name && !*other) continue;
+      if (!ofl_sameoutput(name, other)) continue;
       // The text outlives the call, which does not return.
       static std::string text;
       text = std::string("output file ") + shown(name) + " would overwrite output file " +
-             shown(names[i]);
+             shown(other);
       prg_error(-code, text.c_str());
     }
-    names.push_back(name);
-    files.push_back(file);
+    earlier.push_back(name);
   }
 }
 
