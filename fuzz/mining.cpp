@@ -272,11 +272,7 @@ Outcome mine(const VelsparOptions& o, const std::string& sel, const std::string&
   ItemSetReporter* r = isr_createx(base, room);
   FUZZ_CHECK(r, "isr_createx");
   FUZZ_CHECK(vsp_report(m, r) == 0, "vsp_report");
-  for (int k = o.bdrcnt - 1; k >= 0; --k) {
-    const long long size = static_cast<long long>(o.zmin) + k;
-    if (size > 0x7fffffff) continue;
-    FUZZ_CHECK(isr_setbdr(r, static_cast<int>(size), abs_clamped(o.border[k])) >= 0, "isr_setbdr");
-  }
+  FUZZ_CHECK(cli_setborder(r, o) == 0, "cli_setborder");
   FUZZ_CHECK(isr_addpsp(r, nullptr) == 0, "isr_addpsp");
   FUZZ_CHECK(isr_setfmtx(r, 0, o.hdr, o.sep, nullptr, o.info, nullptr) == 0, "isr_setfmtx");
   Collected c{base, {}};

@@ -1,6 +1,7 @@
 // The miner program's command line (see cli.h for the option invariants).
 #include "miner/cli.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -198,6 +199,21 @@ CliResult cli_check(VelsparOptions& opts) {
   opts.target = kind | subtype;
   opts.algo = algo;
   return {};
+}
+
+int cli_setborder(ItemSetReporter* r, const VelsparOptions& opts) {
+  if (opts.bdrcnt <= 0) return 0;
+  // From the largest size down, so that the border is allocated once.
+  const long long given = static_cast<long long>(opts.zmin) + opts.bdrcnt;
+  for (long long size = std::min(opts.zmax, r->size); size >= given; --size)
+    if (isr_setbdr(r, static_cast<int>(size), opts.supp) < 0) return -1;
+  // Sizes beyond an int cannot occur and are not set.
+  for (int k = opts.bdrcnt - 1; k >= 0; --k) {
+    const long long size = static_cast<long long>(opts.zmin) + k;
+    if (size > 0x7fffffff) continue;
+    if (isr_setbdr(r, static_cast<int>(size), abs_clamped(opts.border[k])) < 0) return -1;
+  }
+  return 0;
 }
 
 const char* cli_errmsg(int code) {

@@ -1,5 +1,6 @@
 // The command line of the miner program: usage text, option scanning, the
-// checks, and the program's message table.
+// checks, the program's message table, and the support border that -F sets
+// on the reporter.
 //
 // Scanning and checking never print and never end the process: they report
 // what stopped them, so that the program's error routine (or a test) decides
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/report.h"
 #include "engine/velspar.h"
 #include "foundation/cmdline.h"
 
@@ -98,6 +100,15 @@ CliResult cli_scan(VelsparOptions& opts, int argc, const char* const* argv);
 // type and subtype, variant. On success drops the support's sign (clamped at
 // INT_MAX) and sets `target` and `algo`.
 CliResult cli_check(VelsparOptions& opts);
+
+// Sets the border of checked options on the reporter (after vsp_report):
+// entry k, by its absolute value, is the minimum support of size zmin + k,
+// and every larger size up to zmax that the reporter can hold gets the plain
+// minimum support. Those sizes need entries of their own because the
+// patterns that the list/array repository reports as explicit lists pass
+// only the sizes the border covers; so every variant reports the same
+// patterns. Without -F nothing is set. 0, or -1 when memory is short.
+int cli_setborder(ItemSetReporter* r, const VelsparOptions& opts);
 
 // The message format of an error code (a positive code names the same
 // message as its negative): codes below ErrUnknown count as ErrUnknown, a

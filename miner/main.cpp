@@ -74,14 +74,7 @@ void set_up_mining(VelsparOptions& opts) {
   r = vsp_report(velspar, report);
   if (r) prg_error(r);
 
-  // Entry k of the border holds for size zmin + k; sizes beyond an int
-  // cannot occur and are not set.
-  for (int k = opts.bdrcnt - 1; k >= 0; --k) {
-    long long size = static_cast<long long>(opts.zmin) + k;
-    if (size > 0x7fffffff) continue;
-    if (isr_setbdr(report, static_cast<int>(size), abs_clamped(opts.border[k])) < 0)
-      prg_error(cli::ErrNoMemory);
-  }
+  if (cli_setborder(report, opts) < 0) prg_error(cli::ErrNoMemory);
   std::vector<int>().swap(opts.border);
 
   if (opts.fn_psp && isr_addpsp(report, nullptr) < 0) prg_error(cli::ErrNoMemory);

@@ -174,6 +174,74 @@ TEST(VelsparMine, SupportBorder) {
   }
 }
 
+// Every variant and repository kind; for item sets -1 and -2 name the
+// reporter's own repository, like the default.
+const char* const kAllVariants[][2] = {{"-Ab", ""},   {"-Af", ""},   {"-Ar", ""}, {"-Ar", "-0"},
+                                       {"-Ar", "-1"}, {"-Ar", "-2"}, {"", ""}};
+
+// Closed and maximal sets under a border shorter than, as long as and longer
+// than the largest pattern (a b c d): the sizes above the border keep the
+// plain minimum support in every variant, the list/array repository too.
+TEST(VelsparMine, SupportBorderOfClosedAndMaximalSets) {
+  struct Case {
+    std::vector<std::string> opts;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"-tc", "-F3"}, {"a b (4)", "a b c (3)", "a b c d (2)"}},
+      {{"-tc", "-F5:3"}, {"a b c (3)", "a b c d (2)"}},
+      {{"-tc", "-F2:3:3"}, {"a b (4)", "a b c (3)"}},
+      {{"-tc", "-F2:9:2:9:9"}, {"a b (4)", "a b c d (2)"}},
+      {{"-tc", "-m3", "-F4"}, {"a b c d (2)"}},  // the border starts at -m
+      {{"-tc", "-n3", "-F5"}, {"a b c (3)"}},
+      {{"-tm", "-F3"}, {"a b c d (2)"}},
+      {{"-tm", "-F4:3"}, {"a b c d (2)"}},
+      {{"-tm", "-F2:3:3"}, {}},
+      {{"-tm", "-F5:3:2:9"}, {"a b c d (2)"}},
+      {{"-tb", "-F3"}, {"a b (4)", "a b c (3)", "a b c d (2)"}},
+      {{"-tl", "-F4:3"}, {"a b c d (2)"}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& v : kAllVariants) {
+      auto args = with({"-w0"}, v[0], v[1]);
+      args.insert(args.end(), c.opts.begin(), c.opts.end());
+      args.push_back("mine_steps.txt");
+      args.push_back("-");
+      ProgramRun r = run_program(kBin, args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(pattern_set(r.out), c.lines) << joined(args);
+    }
+  }
+}
+
+// The shipped example with a border for size 2 alone: the larger patterns
+// keep the plain minimum support in every variant and repository kind.
+TEST(VelsparMine, ShortBorderOnTheExampleInEveryVariant) {
+  struct Case {
+    std::vector<std::string> opts;
+    std::vector<std::string> lines;  // sorted; item sets with sorted items
+  };
+  const Case cases[] = {
+      {{"-F6"}, {"a c e (5)", "c e (6)"}},
+      {{"-Ts", "-F4"}, {"a c e (5)", "c e (6)"}},
+      {{"-Tp", "-F4"}, {"a c e (5)", "c e (6)"}},
+  };
+  const std::string example = kRoot + "/examples/trains.txt";
+  for (const auto& c : cases) {
+    const bool sets = c.opts[0] != "-Ts" && c.opts[0] != "-Tp";
+    for (const auto& v : kAllVariants) {
+      auto args = with(c.opts, v[0], v[1]);
+      args.push_back(example);
+      args.push_back("-");
+      ProgramRun r = run_program(kBin, args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      std::vector<std::string> lines = split_lines(r.out);
+      std::sort(lines.begin(), lines.end());
+      EXPECT_EQ(sets ? pattern_set(r.out) : lines, c.lines) << joined(args);
+    }
+  }
+}
+
 TEST(VelsparMine, ClosedAndMaximalWithSizeLimits) {
   struct Case {
     std::vector<std::string> opts;

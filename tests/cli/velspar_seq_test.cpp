@@ -147,6 +147,30 @@ TEST(VelsparSeq, SequenceLongerThanTheItemCount) {
                      "seq_long.txt");
 }
 
+// A support border shorter than, as long as and longer than the largest
+// pattern (C A B, support 2): the sizes above the border keep the plain
+// minimum support in every variant and repository kind.
+TEST(VelsparSeq, SupportBorderInEveryVariant) {
+  std::vector<Case> cases;
+  for (const char* kind : {"-Tp", "-Ts"}) {
+    for (const char* sub : {"-tc", "-tm"}) {
+      cases.push_back({{kind, sub, "-w0.2", "-F3"}, {"C A B (2)"}});
+      cases.push_back({{kind, sub, "-w0.2", "-F3:2"}, {"C A B (2)"}});
+      cases.push_back({{kind, sub, "-w0.2", "-F2:3"}, {}});
+      cases.push_back({{kind, sub, "-w0.2", "-F2:2:9:9"}, {"C A B (2)"}});
+      cases.push_back({{kind, sub, "-w0.2", "-m3", "-F3"}, {}});  // the border starts at -m
+    }
+    for (const char* sub : {"-ts", "-tb", "-tl"})
+      cases.push_back({{kind, sub, "-w0.2", "-F3"}, {"C A B (2)"}});
+  }
+  check_all_variants(cases, "seq_insert.txt");
+  // Sequences longer than the item count: the border covers them as well.
+  check_all_variants({{{"-Ts", "-tc", "-s3", "-m1", "-w0.01", "-F7:9"},
+                       {"A (7)", "A A A (5)", "A A A A (4)", "A A A A A (3)"}},
+                      {{"-Ts", "-tm", "-s1", "-m1", "-w0.01", "-F2"}, {"A A A A A A A (1)"}}},
+                     "seq_long.txt");
+}
+
 TEST(VelsparSeq, StatisticsCountSequencesBySize) {
   ProgramRun r = run_program(kBin, {"-Ts", "-ts", "-s1", "-m1", "-w0.01", "-Z", "seq_long.txt"});
   ASSERT_EQ(r.status, 0) << r.err;

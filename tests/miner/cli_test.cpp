@@ -1,5 +1,6 @@
 // Scanning and checking the miner program's command line in process: what
-// each option sets, and the values the checks derive.
+// each option sets, the values the checks derive, and the border -F sets on
+// a reporter.
 #include "miner/cli.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "data/tract.h"
 
 namespace {
 
@@ -214,6 +217,44 @@ TEST(AbsClamped, DropsTheSignWithoutOverflow) {
   EXPECT_EQ(abs_clamped(0), 0);
   EXPECT_EQ(abs_clamped(INT_MIN), INT_MAX);
   EXPECT_EQ(abs_clamped(INT_MAX), INT_MAX);
+}
+
+// The border of -F on a reporter with room for 6 items: the listed sizes,
+// then the plain minimum support for every larger size the run can report.
+// The entries of sizes 0 .. bdrcnt - 1.
+std::vector<int> border_on_reporter(std::vector<std::string> args) {
+  args.push_back("f");
+  Scanned s = parse(args);
+  EXPECT_EQ(s.check.code, cli::ErrNone);
+  ItemSetReporterPtr r(isr_createx(ib_create(0, 0), 6), {IsrDeleteBase});
+  EXPECT_TRUE(r);
+  EXPECT_EQ(cli_setborder(r.get(), s.opts), 0);
+  if (!r->bdr) return {};
+  return std::vector<int>(r->bdr, r->bdr + r->bdrcnt);
+}
+
+TEST(VelsparCliBorder, ListedSizesThenThePlainMinimumSupport) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<int> border;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"-F5:4"}, {0, 0, 5, 4, 2, 2, 2}},
+      {{"-F5:4", "-s3"}, {0, 0, 5, 4, 3, 3, 3}},
+      {{"-m3", "-F-4"}, {0, 0, 0, 4, 2, 2, 2}},
+      {{"-n4", "-F5"}, {0, 0, 5, 2, 2}},
+      {{"-n3", "-F5:4:3"}, {0, 0, 5, 4, 3}},           // beyond -n: as listed
+      {{"-F5:4:3:3:3:3:3:3"}, {0, 0, 5, 4, 3, 3, 3}},  // beyond the room: not set
+      {{"-m6", "-F5:4"}, {0, 0, 0, 0, 0, 0, 5}},
+      {{"-m7", "-F5"}, {}},  // no size can be reported
+      {{"-m2147483647", "-F1:2"}, {}},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    EXPECT_EQ(border_on_reporter(c.args), c.border) << line;
+  }
 }
 
 }  // namespace
