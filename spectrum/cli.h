@@ -51,6 +51,7 @@ enum ErrorCode : int {
   ErrDensity = -28,
   ErrAborted = -29,
   ErrUnknown = -30,
+  ErrDispersion = -35,
 };
 }  // namespace pspcli
 

@@ -283,6 +283,19 @@ int cplxest(PatSpec* psp, const uint64_t* occ, double* probs, double* work, int 
   return 0;
 }
 
+// The complex model's probability of an item with event share p among n
+// items (uniform = 1/n) for a dispersion factor other than 1, before it is
+// held at 0: one expression for the estimate and for the check of a factor,
+// so that a probability the estimate holds at 0 is exactly one the check
+// finds negative.
+double dispersed(double p, double uniform, double disp) { return (p - uniform) * disp + uniform; }
+
+// The event share of train slot k (an empty slot has no events).
+double event_share(const TrainSet* trains, int k, double total) {
+  const Train* t = trains->trns[k];
+  return (t ? t->cnt : 0) / total;
+}
+
 // The window histogram of the trains, then the occurrences per size:
 // occ[l] = sum over j >= l of hist[j] * binom(j - 1, l - 1), the pairs of a
 // window and a pattern of size l inside it that holds the anchor. Windows
@@ -331,9 +344,8 @@ int psp_tnsest(const TrainSet* trains, PatSpec* psp, uint64_t nsur, uint64_t nsm
     const double total = static_cast<double>(trains->total);
     const double uniform = 1.0 / n;
     for (int k = 0; k < n; ++k) {
-      const Train* t = trains->trns[k];
-      double p = (t ? t->cnt : 0) / total;
-      if (disp != 1) p = std::max((p - uniform) * disp + uniform, 0.0);
+      double p = event_share(trains, k, total);
+      if (disp != 1) p = std::max(dispersed(p, uniform, disp), 0.0);
       probs[k] = p;
     }
     return cplxest(psp, occ.data(), probs, probs + n, n, smax, nsur, nsmpl, ordered);
@@ -373,13 +385,33 @@ int psp_tbgest(const TransactionBag* bag, PatSpec* psp, uint64_t nsur, uint64_t 
     for (int k = 0; k < n; ++k) {
       const Item* item = static_cast<const Item*>(base->idmap->ids[k]);
       double p = extent > 0 ? item->frq / extent : 0.0;
-      if (disp != 1) p = std::max((p - uniform) * disp + uniform, 0.0);
+      if (disp != 1) p = std::max(dispersed(p, uniform, disp), 0.0);
       probs[k] = p;
     }
     return cplxest(psp, occ.data(), probs, probs + n, n, smax, nsur, nsmpl, false);
   } catch (const std::bad_alloc&) {
     return -1;
   }
+}
+
+int psp_tnsminprob(const TrainSet* trains, double disp, double* prob) {
+  const int n = trains->cnt;
+  // The cases in which psp_tnsest uses no probabilities.
+  if (n < 2 || trains->total == 0 || !(disp > 0)) return -1;
+  const double total = static_cast<double>(trains->total);
+  const double uniform = 1.0 / n;
+  int low = -1;
+  double lowest = 0;
+  for (int k = 0; k < n; ++k) {
+    double p = event_share(trains, k, total);
+    if (disp != 1) p = dispersed(p, uniform, disp);
+    if (low < 0 || p < lowest) {  // strictly lower: the first slot of a tie stays
+      lowest = p;
+      low = k;
+    }
+  }
+  *prob = lowest;
+  return low;
 }
 
 PatSpec* vsp_estpsp(const TrainSet* trains, int target, int zmin, int zmax, uint64_t nsur,

@@ -12,7 +12,10 @@
 //   counts that do not fit stay at the largest value (they saturate, never
 //   wrap);
 // - the item probabilities (complex model) are one per train slot, an empty
-//   slot counting as a train without events, and never negative;
+//   slot counting as a train without events, and never negative: a
+//   dispersion factor above 1 that pushes an item's probability below 0
+//   holds it at 0, which leaves that item out of the model (the program
+//   refuses such a factor; psp_tnsminprob finds it);
 // - the result holds, per (size, support), the expected number of patterns
 //   over all nsur data sets, each rounded to the nearest whole count; a cell
 //   whose count rounds to zero stays empty.
@@ -38,22 +41,36 @@ enum EstimateTarget : int {
 // is the pattern target word (only its kind counts: the subtype plays no
 // part); sizes zmin..zmax; nsmpl item set samples per size for the complex
 // model; width the window width; supp the minimum support (rounded up);
-// disp the probability dispersion factor; seed the seed of the module-wide
-// generator (<= 0: the wall-clock time; taken modulo 2^32). Returns a new
-// spectrum the caller owns (psp_delete), or null when memory is short.
+// disp the probability dispersion factor (as in psp_tnsest); seed the seed
+// of the module-wide generator (<= 0: the wall-clock time; taken modulo
+// 2^32). Returns a new spectrum the caller owns (psp_delete), or null when
+// memory is short.
 PatSpec* vsp_estpsp(const TrainSet* trains, int target, int zmin, int zmax, uint64_t nsur,
                     uint64_t nsmpl, double width, double supp, double disp, long seed);
 
 // Fills psp with the estimate of the sorted trains for the EstimateTarget
-// `type`. 0, or -1 when memory is short (the cells added so far stay).
+// `type`. disp <= 0 selects the simple model; otherwise the probability of
+// a train with event share p among n trains is (p - 1/n) * disp + 1/n (disp
+// 1: p itself), held at 0 where that is negative. 0, or -1 when memory is
+// short (the cells added so far stay).
 int psp_tnsest(const TrainSet* trains, PatSpec* psp, uint64_t nsur, uint64_t nsmpl, int type,
                double width, double disp);
 
 // Fills psp with the estimate of item sets from the bag for nsur data sets:
 // every transaction plays the part of a window, so the occurrences of a size
 // are the item sets of that size inside the transactions. The probabilities
-// of the complex model are the items' frequencies over the bag's extent;
-// the number of transactions is the largest support. A transaction with
-// more items than the item base (duplicates kept) is left out. 0, or -1 when
-// memory is short (the cells added so far stay).
+// of the complex model are the items' frequencies over the bag's extent,
+// dispersed by disp as in psp_tnsest and likewise held at 0 where that
+// makes them negative; the number of transactions is the largest support.
+// A transaction with more items than the item base (duplicates kept) is
+// left out. 0, or -1 when memory is short (the cells added so far stay).
 int psp_tbgest(const TransactionBag* bag, PatSpec* psp, uint64_t nsur, uint64_t nsmpl, double disp);
+
+// The lowest probability that psp_tnsest gives a train of the set for the
+// dispersion factor disp, before holding it at 0, in *prob; returns the
+// slot of that train, the first one when several share it. Returns -1 (and
+// leaves *prob alone) when the estimate uses no probabilities: disp <= 0,
+// fewer than two train slots, or no event. Computed with the estimate's
+// own expression: it is negative exactly when the estimate would raise a
+// probability to 0.
+int psp_tnsminprob(const TrainSet* trains, double disp, double* prob);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include "data/tract.h"
 #include "data/train.h"
 #include "engine/patspec.h"
 #include "foundation/cputime.h"
@@ -73,11 +74,24 @@ void read_input(const PspOptions& opts) {
   std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));
 }
 
+// Refuses a dispersion factor that gives a train a negative probability:
+// the estimate would hold it at 0, leaving the train out of the model
+// without a word. Names the train with the lowest probability (the first
+// in slot order among equals), the one that fixes the largest factor the
+// data allow.
+void refuse_dispersion(const PspOptions& opts) {
+  double prob = 0;
+  const int slot = psp_tnsminprob(trnset, opts.factor, &prob);
+  if (slot >= 0 && prob < 0)
+    prg_error(pspcli::ErrDispersion, opts.factor, ib_xname(trnset->base, slot), prob);
+}
+
 // Estimates or generates the spectrum; the progress function shows the
 // count of finished data sets while the generation runs.
 void make_spectrum(const PspOptions& opts) {
   const std::clock_t start = std::clock();
   if (opts.method == SurEstimate) {
+    refuse_dispersion(opts);
     std::fprintf(stderr, "estimating pattern spectrum ... ");
     psp = vsp_estpsp(trnset, opts.target, opts.zmin, opts.zmax, static_cast<uint64_t>(opts.cnt),
                      static_cast<uint64_t>(opts.samples), opts.width, opts.supp, opts.factor,

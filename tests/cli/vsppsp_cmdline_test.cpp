@@ -3,6 +3,7 @@
 // status.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,78 @@ TEST(VsppspCmdline, ReversedEventRangeIsRefused) {
       EXPECT_EQ(read_file(out), "") << joined(args);
     }
   }
+}
+
+// The example of the README, seen from the fixtures.
+const std::string kExampleTrains = "../../../examples/trains.txt";
+
+// The estimate gives each train the probability (p - 1/n) * e + 1/n, p its
+// share of the events. In the example trains (n = 6) the rarest trains b, d
+// and f hold 12 of 87 events, so factors up to 1 / (1 - 6 * 12/87) = 5.8
+// keep every probability at or above 0; a factor beyond that is refused
+// after reading, before anything is estimated or written, naming the first
+// of the rarest trains. Only the estimate uses the factor, and a factor of
+// 0 or less selects the simple model, which uses no probabilities.
+TEST(VsppspCmdline, DispersionFactorThatMakesAProbabilityNegativeIsRefused) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {{"-e0"}, ""},
+      {{"-e-1"}, ""},
+      {{"-e0.5"}, ""},
+      {{}, ""},  // the default 0.5
+      {{"-e1"}, ""},
+      {{"-e5.79"}, ""},
+      {{"-e5.81"}, "invalid dispersion factor 5.81 (train b would get probability -0.000287)"},
+      {{"-e20"}, "invalid dispersion factor 20 (train b would get probability -0.408)"},
+      {{"-ge", "-Ts", "-e20"},
+       "invalid dispersion factor 20 (train b would get probability -0.408)"},
+      {{"-e1e300"}, "invalid dispersion factor 1e+300 (train b would get probability -2.87e+298)"},
+      {{"-gi", "-e20"}, ""},
+      {{"-gr", "-c2", "-e20"}, ""},
+  };
+  const std::string reading =
+      "reading " + kExampleTrains +
+      " ... [6 train(s), 87 event(s)] done [0.00s].\n"
+      "sorting events in trains ... [6 train(s), 87 event(s)] done [0.00s].\n";
+  for (const Case& c : cases) {
+    const std::string dir = scratch_dir();
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-S1", "-D", kExampleTrains, dir + "/psp.txt"});
+    auto run = run_program(kBin, args);
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << joined(args) << run.err;
+      EXPECT_EQ(listing(dir), std::set<std::string>{"psp.txt"}) << joined(args);
+      continue;
+    }
+    EXPECT_EQ(run.status, 35) << joined(args);
+    EXPECT_EQ(untimed(run.err), kHead + "\n" + reading + "\n" + kBin + ": " + c.message + "\n")
+        << joined(args);
+    EXPECT_EQ(run.out, "") << joined(args);  // no border either
+    EXPECT_TRUE(listing(dir).empty()) << joined(args);
+  }
+}
+
+// A train slot without events (an item of the selection that never fires)
+// has the share 0: factor 1 keeps it at 0, every factor above 1 makes it
+// negative.
+TEST(VsppspCmdline, DispersionFactorAboveOneRefusedWithASilentTrain) {
+  const std::string dir = scratch_dir();
+  write_text(dir + "/sel.txt", "x a b c d e f\n");
+  auto kept =
+      run_program(kBin, {"-R", dir + "/sel.txt", "-e1", "-S1", kExampleTrains, dir + "/e1.txt"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  auto run = run_program(
+      kBin, {"-R", dir + "/sel.txt", "-e1.0001", "-S1", kExampleTrains, dir + "/psp.txt"});
+  EXPECT_EQ(run.status, 35);
+  EXPECT_TRUE(ends_with(untimed(run.err),
+                        "sorting events in trains ... [7 train(s), 87 event(s)] done [0.00s].\n\n" +
+                            kBin +
+                            ": invalid dispersion factor 1.0001 (train x would get probability "
+                            "-1.43e-05)\n"))
+      << run.err;
+  EXPECT_EQ(listing(dir), (std::set<std::string>{"e1.txt", "sel.txt"}));
 }
 
 }  // namespace

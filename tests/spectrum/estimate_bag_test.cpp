@@ -3,6 +3,7 @@
 // model draws, and transactions longer than the item base.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -103,6 +104,30 @@ TEST(BagEstimate, LongerThanTheItemBaseIsLeftOut) {
   Bag empty(3, {{0, 1}, {0}, {}});
   EXPECT_EQ(estimate(longer, 10, 100, 0.0), estimate(empty, 10, 100, 0.0));
   EXPECT_FALSE(estimate(longer, 10, 100, 0.0).empty());
+}
+
+// A dispersion factor above 1 that makes an item's probability negative
+// holds it at 0: every item set with that item gets the mean 0 and no
+// support. Items a b c with frequencies 8, 1, 1 of 10 and factor 2 give
+// 19/15, -2/15, -2/15, so b and c are held at 0: every pair holds one of
+// them and size 2 stays empty, while size 1 is a's Poisson distribution
+// alone (mean occ[1] * 19/15), scaled so that its supports (up to the 8
+// transactions) add up to the 10 occurrences per data set. Kept negative,
+// the pair b c would get a probability above 0 and counts of size 2.
+TEST(BagEstimate, NegativeProbabilityIsHeldAtZero) {
+  Bag bag(3, {{0, 1}, {0, 2}, {0}, {0}, {0}, {0}, {0}, {0}});
+  EXPECT_TRUE(estimate(bag, 1000, 100, 1.0).count({2, 1}));  // shares as they are: pairs count
+  const double lambda = 10 * ((0.8 - 1.0 / 3) * 2 + 1.0 / 3);
+  std::vector<double> poisson(9);
+  double mass = 0;
+  for (int s = 1; s <= 8; ++s) {
+    poisson[s] = std::exp(s * std::log(lambda) - lambda - std::lgamma(s + 1.0));
+    mass += s * poisson[s];
+  }
+  Cells expected;
+  for (int s = 1; s <= 8; ++s)
+    if (auto c = static_cast<size_t>(1000 * 10 * poisson[s] / mass + 0.5)) expected[{1, s}] = c;
+  EXPECT_EQ(estimate(bag, 1000, 100, 2.0), expected);
 }
 
 }  // namespace

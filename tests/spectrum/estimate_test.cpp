@@ -268,4 +268,40 @@ TEST(Estimate, OccurrencesSaturateInsteadOfWrapping) {
   EXPECT_EQ(many.at({35, 1}), SIZE_MAX);
 }
 
+// The lowest probability of the complex model before it is held at 0, with
+// the first train that gets it: shares 4/8, 2/8, 2/8 (and an empty slot),
+// n = 3 (or 4), probability (p - 1/n) * disp + 1/n.
+TEST(Estimate, LowestProbabilityOfADispersionFactor) {
+  const std::vector<double> a = {0, 1, 2, 3}, b = {0.5, 1.5}, c = {2.5, 3.5};
+  Trains t({&a, &b, &c}), silent({&a, &b, nullptr, &c});
+  struct Case {
+    const Trains* trains;
+    double disp;
+    int slot;  // -1: no probabilities
+    double prob;
+  } cases[] = {
+      {&t, 1, 1, 0.25},  // the shares themselves; b before c
+      {&t, 0.5, 1, (0.25 - 1.0 / 3) * 0.5 + 1.0 / 3},
+      {&t, 5, 1, (0.25 - 1.0 / 3) * 5 + 1.0 / 3},  // negative: beyond 1 / (1 - 3/4) = 4
+      {&silent, 1, 2, 0},
+      {&silent, 1.01, 2, -0.0025},  // an empty slot is negative for every factor above 1
+      {&t, 0, -1, 0},               // the simple model
+      {&t, -2, -1, 0},
+  };
+  for (const Case& k : cases) {
+    double prob = 99;
+    EXPECT_EQ(psp_tnsminprob(&k.trains->set, k.disp, &prob), k.slot) << k.disp;
+    if (k.slot >= 0) {
+      EXPECT_NEAR(prob, k.prob, 1e-15) << k.disp;
+    }
+  }
+  // No probabilities without two trains and an event.
+  const std::vector<double> none;
+  Trains one({&a}), empty({&none, &none});
+  double prob = 99;
+  EXPECT_EQ(psp_tnsminprob(&one.set, 20, &prob), -1);
+  EXPECT_EQ(psp_tnsminprob(&empty.set, 20, &prob), -1);
+  EXPECT_EQ(prob, 99);
+}
+
 }  // namespace
