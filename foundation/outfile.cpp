@@ -313,7 +313,8 @@ bool landing_of(const char* name, Landing& at) {
 }  // namespace
 
 FILE* ofl_open(const char* name) {
-  // Opened anew, such a name would lose the descriptor's mode and position.
+  // A name of one of the process's descriptors, opened anew, would lose the
+  // descriptor's mode and position.
   const int fd = fdn_number(name);
   if (fd >= 0) return fdn_stream(fd, FdnWrite);
   std::string target;
