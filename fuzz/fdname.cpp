@@ -20,7 +20,8 @@
 namespace {
 
 constexpr const char* kStarts[] = {
-    "/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/", "/dev/", "/proc/self/", "/proc/", "", "/",
+    "/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/", "/dev/", "/proc/self/", "/proc/", "",
+    "/",
 };
 constexpr int kDescriptorFolders = 3;  // the first starts
 
