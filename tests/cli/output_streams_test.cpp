@@ -237,7 +237,7 @@ TEST(OutputStreams, DescriptorNamesWriteWhereTheDescriptorPoints) {
 
 // A descriptor name whose descriptor cannot be written, or an input name
 // whose descriptor cannot be read, fails as standard output or input does
-// (a closed one stands in as /dev/null opened the other way), never with
+// (a closed one fails both ways, whatever its stand-in), never with
 // success; the file behind a read-only descriptor stays as it was.
 TEST(OutputStreams, DescriptorsThatDoNotTakeTheDirectionFail) {
   struct Case {
@@ -263,6 +263,9 @@ TEST(OutputStreams, DescriptorsThatDoNotTakeTheDirectionFail) {
       {{kVelspar, "-R/dev/stdin", "t.txt", "o"}, "<&-", 3, read_error("/dev/stdin")},
       {{kVsppsp, "-gi", "/dev/stdin", "sp"}, "<&-", 3, read_error("/dev/stdin")},
       {{kVelspar, "/dev/fd/3", "o"}, "3>>old.txt", 3, read_error("/dev/fd/3")},
+      {{kVelspar, "t.txt", "/dev/stdin"}, "<&-", 4, write_error("/dev/stdin")},
+      {{kVsppsp, "-gi", "t.txt", "/dev/stdin"}, "<&-", 4, write_error("/dev/stdin")},
+      {{kVelspar, "/dev/stdout", "o"}, ">&-", 3, read_error("/dev/stdout")},
   };
   for (const Case& c : cases) {
     const std::string what = joined(c.args) + c.redirect;
