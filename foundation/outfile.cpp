@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/fdname.h"
+
 namespace {
 
 // One temporary file waiting to be renamed over its target. The names are
@@ -311,6 +313,10 @@ bool landing_of(const char* name, Landing& at) {
 }  // namespace
 
 FILE* ofl_open(const char* name) {
+  // A name of one of the process's descriptors, opened anew, would lose the
+  // descriptor's mode and position.
+  const int fd = fdn_number(name);
+  if (fd >= 0) return fdn_stream(fd, FdnWrite);
   std::string target;
   if (resolve(name, target))
     if (FILE* file = open_temp(name, target)) return file;

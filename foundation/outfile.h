@@ -11,9 +11,11 @@
 // target once the caller has closed it; until then the target keeps its
 // earlier contents, and a process that exits, or is ended by a signal whose
 // default action ends it, removes the temporary files not yet renamed.
-// Every other output is opened directly and written in place: a name that
-// stands for a descriptor of the process (/dev/stdout, /dev/fd/1,
-// /proc/self/fd/1: any name in a folder of /proc), a file that is not
+// A name that stands for a descriptor of the process (/dev/stdout,
+// /dev/fd/1, /proc/self/fd/1, see fdname.h) is written in place through a
+// duplicate of that descriptor, with its mode and position; one that is not
+// open cannot be opened. Every other output is opened directly and written
+// in place: any other name in a folder of /proc, a file that is not
 // regular (a device, a pipe), a file with more than one link (so that every
 // name of it sees the new contents), and a file in a folder that takes no
 // new file.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/escape.h"
+#include "foundation/fdname.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ int trd_open(TabRead* trd, FILE* stream, const char* name) {
     trd->name = "<stdin>";
   } else {
     trd->name = name;  // set first, so that the caller's message names the file
-    stream = std::fopen(name, "rb");
+    const int fd = fdn_number(name);
+    stream = fd >= 0 ? fdn_stream(fd, FdnRead) : std::fopen(name, "rb");
     if (!stream) return -2;
   }
   trd->stream = stream;

@@ -86,7 +86,8 @@ using TabReadPtr = std::unique_ptr<TabRead, TabReadDeleter>;
 
 // Attaches an input and starts at record 1. A given stream is used as it is;
 // without a stream an empty or missing name means standard input, any other
-// name is opened as a file. Returns 0, or -2 if the file cannot be opened
+// name is opened as a file (a name of one of the process's descriptors is
+// read through that descriptor, see fdname.h). Returns 0, or -2 if the file cannot be opened
 // (name is then already set; the previous stream stays attached). A stream
 // attached before is not closed.
 int trd_open(TabRead* trd, FILE* stream, const char* name);

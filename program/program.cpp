@@ -25,14 +25,20 @@ int unknown_code = 0;          // lowest code reported as it is, 0: all
 
 // Gives every closed standard descriptor a stand-in, so that the first file
 // the run opens cannot take its number and receive what is meant for the
-// stream. /dev/null opened against the stream's direction keeps every read
-// or write on it failing as it would on the closed descriptor.
+// stream. /dev/null opened for no reading or writing at all (else against
+// the stream's direction) keeps every read or write on it failing as it
+// would on the closed descriptor, also through a name such as /dev/stdin
+// given as an output.
 void guard_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+#ifdef O_PATH
+    const int flags = O_PATH;
+#else
+    const int flags = fd == STDIN_FILENO ? O_WRONLY : O_RDONLY;
+#endif
     // The lowest free number is fd: those below it are open by now.
-    if (open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) != fd)
-      prg_error(PrgErrFileOpen, "/dev/null");
+    if (open("/dev/null", flags) != fd) prg_error(PrgErrFileOpen, "/dev/null");
   }
 }
 

@@ -30,10 +30,11 @@ using PrgErrmsg = const char* (*)(int code);
 // otherwise, and its message table. A negative code below `unknown` is
 // reported and ends the process as `unknown`; with `unknown` 0 every code
 // stands as it is. Then reopens every closed descriptor among standard
-// input, output and error on /dev/null, against the stream's direction, so
+// input, output and error on /dev/null, for neither reading nor writing
+// (where the system has no such mode: against the stream's direction), so
 // that no file of the run takes its place and every read or write on it
-// still fails (/dev/null that cannot be opened: PrgErrFileOpen). Returns
-// the name.
+// still fails, by any name of it (/dev/null that cannot be opened:
+// PrgErrFileOpen). Returns the name.
 const char* prg_init(int argc, char* argv[], const char* fallback, PrgErrmsg errmsg, int unknown);
 
 // Ends the process. A positive code comes with one argument, a ready

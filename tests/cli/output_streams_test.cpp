@@ -188,4 +188,93 @@ TEST(OutputStreams, AClosedStandardStreamThatIsUsedStillFails) {
   }
 }
 
+// A name of one of the run's own descriptors is written through that
+// descriptor, appending where the caller set it to append, in place.
+TEST(OutputStreams, DescriptorNamesWriteWhereTheDescriptorPoints) {
+  struct Case {
+    std::vector<std::string> args;  // the descriptor name in place of "ref"
+    std::string name, redirect;
+  };
+  const std::vector<Case> cases = {
+      {{kVelspar, "t.txt", "ref"}, "/dev/stdout", ">>log"},
+      {{kVelspar, "t.txt", "ref"}, "/dev/fd/3", "3>>log"},
+      {{kVelspar, "t.txt", "ref"}, "/proc/self/fd/3", "3>>log"},
+      {{kVelspar, "t.txt", "ref"}, "/proc/thread-self/fd/3", "3>>log"},
+      {{kVelspar, "t.txt", "ref"}, "l.out", ">>log"},  // a link to /dev/stdout
+      {{kVelspar, "-Pref", "t.txt"}, "/dev/stdout", ">>log"},
+      {{kVelspar, "-Pref", "t.txt", "o"}, "/dev/stderr", "2>>log"},
+      {{kVsppsp, "-gi", "t.txt", "ref"}, "/dev/stdout", ">>log"},
+      {{kVsppsp, "-gi", "t.txt", "ref"}, "/dev/fd/3", "3>>log"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    const std::string ref_dir = fixture_dir();
+    const auto ref = run_program(args[0], {args.begin() + 1, args.end()}, "", ref_dir);
+    ASSERT_EQ(ref.status, 0) << joined(args) << "\n" << ref.err;
+    const std::string expected = read_file(ref_dir + "/ref");
+    ASSERT_NE(expected, "");
+    for (std::string& a : args)
+      if (a.ends_with("ref")) a.replace(a.size() - 3, 3, c.name);
+    const std::string what = joined(args) + c.redirect;
+    const std::string dir = fixture_dir();
+    write_text(dir + "/log", "LOG\n");
+    ASSERT_EQ(symlink("/dev/stdout", (dir + "/l.out").c_str()), 0);
+    const auto run = run_redirected(args, c.redirect, dir);
+    EXPECT_EQ(run.status, 0) << what << "\n" << run.err;
+    const std::string log = read_file(dir + "/log");
+    if (c.redirect == "2>>log") {  // the progress lines land there too
+      EXPECT_TRUE(log.starts_with("LOG\n")) << what << "\n" << log;
+      EXPECT_NE(log.find(expected), std::string::npos) << what << "\n" << log;
+    } else {
+      EXPECT_EQ(log, "LOG\n" + expected) << what;
+    }
+    std::set<std::string> names = kFixtureFiles;
+    names.insert({"log", "l.out"});
+    if (args.back() == "o") names.insert("o");
+    EXPECT_EQ(listing(dir), names) << what;  // no temporary file left, none renamed
+  }
+}
+
+// A descriptor name whose descriptor cannot be written, or an input name
+// whose descriptor cannot be read, fails as standard output or input does
+// (a closed one fails both ways, whatever its stand-in), never with
+// success; the file behind a read-only descriptor stays as it was.
+TEST(OutputStreams, DescriptorsThatDoNotTakeTheDirectionFail) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string redirect;
+    int status;
+    std::string tail;  // the end of standard error
+  };
+  const auto write_error = [](const std::string& name) {
+    return ": write error on file " + name + "\n";
+  };
+  const auto read_error = [](const std::string& name) {
+    return ": read error on file " + name + "\n";
+  };
+  const std::vector<Case> cases = {
+      {{kVelspar, "t.txt", "/dev/stdout"}, ">&-", 4, write_error("/dev/stdout")},
+      {{kVelspar, "-P/dev/stdout", "t.txt", "o"}, ">&-", 4, write_error("/dev/stdout")},
+      {{kVelspar, "t.txt", "/proc/self/fd/1"}, ">&-", 4, write_error("/proc/self/fd/1")},
+      {{kVsppsp, "-gi", "t.txt", "/dev/stdout"}, ">&-", 4, write_error("/dev/stdout")},
+      {{kVelspar, "t.txt", "/dev/fd/3"}, "3<old.txt", 4, write_error("/dev/fd/3")},
+      {{kVelspar, "t.txt", "/dev/stderr"}, "2>&-", 4, ""},
+      {{kVelspar, "/dev/stdin", "o"}, "<&-", 3, read_error("/dev/stdin")},
+      {{kVelspar, "-R/dev/stdin", "t.txt", "o"}, "<&-", 3, read_error("/dev/stdin")},
+      {{kVsppsp, "-gi", "/dev/stdin", "sp"}, "<&-", 3, read_error("/dev/stdin")},
+      {{kVelspar, "/dev/fd/3", "o"}, "3>>old.txt", 3, read_error("/dev/fd/3")},
+      {{kVelspar, "t.txt", "/dev/stdin"}, "<&-", 4, write_error("/dev/stdin")},
+      {{kVsppsp, "-gi", "t.txt", "/dev/stdin"}, "<&-", 4, write_error("/dev/stdin")},
+      {{kVelspar, "/dev/stdout", "o"}, ">&-", 3, read_error("/dev/stdout")},
+  };
+  for (const Case& c : cases) {
+    const std::string what = joined(c.args) + c.redirect;
+    const std::string dir = fixture_dir();
+    const auto run = run_redirected(c.args, c.redirect, dir);
+    EXPECT_EQ(run.status, c.status) << what << "\n" << run.err;
+    EXPECT_TRUE(ends_with(run.err, c.tail)) << what << "\n" << run.err;
+    EXPECT_EQ(read_file(dir + "/old.txt"), "earlier\n") << what;
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "foundation/outfile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,6 +183,28 @@ TEST(OutFile, DevicesAndStreamNamesAreOpenedDirectly) {
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ofl_open((dir + "/missing/x.txt").c_str()), nullptr);
+}
+
+// A name of one of the process's descriptors writes through it, appending
+// where it appends; no temporary file stands in for it.
+TEST(OutFile, DescriptorNamesWriteThroughTheDescriptor) {
+  const std::string dir = scratch();
+  const std::string log = dir + "/log";
+  put(log, "LOG\n");
+  const int fd = open(log.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  for (const std::string& name :
+       {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd)}) {
+    FILE* f = ofl_open(name.c_str());
+    ASSERT_NE(f, nullptr) << name;
+    std::fputs("line\n", f);
+    EXPECT_EQ(std::fclose(f), 0) << name;
+    EXPECT_EQ(ofl_keep(name.c_str()), 0) << name;
+  }
+  EXPECT_EQ(file_text(log), "LOG\nline\nline\n");
+  EXPECT_EQ(listing(dir), (std::set<std::string>{"log"}));
+  close(fd);
+  EXPECT_EQ(ofl_open(("/dev/fd/" + std::to_string(fd)).c_str()), nullptr);
 }
 
 TEST(OutFile, SameFileThroughLinksOnlyForRegularFiles) {

@@ -1,7 +1,9 @@
 // Table reader: fields, results and positions for inputs and class settings.
 #include "foundation/tabread.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -334,6 +336,31 @@ TEST(TabRead, OpenCloseAndNames) {
     EXPECT_EQ(trd_close(trd.get()), 0);
   }
   EXPECT_EQ(trd->cflags[','], 0);  // classes survive open and close
+  std::remove(path.c_str());
+}
+
+// A name of one of the process's descriptors reads on from where the
+// descriptor stands, not the file anew from its start, and keeps its name.
+TEST(TabRead, ADescriptorNameIsReadThroughTheDescriptor) {
+  std::string path = testing::TempDir() + "tabread_fd.txt";
+  FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fputs("skip\nx y\n", out);
+  std::fclose(out);
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(lseek(fd, 5, SEEK_SET), 5);
+  const std::string name = "/dev/fd/" + std::to_string(fd);
+  TabReadPtr trd(trd_create());
+  trd_chars(trd.get(), TrdFieldSep, " ");
+  ASSERT_EQ(trd_open(trd.get(), nullptr, name.c_str()), 0);
+  EXPECT_STREQ(trd->name, name.c_str());
+  EXPECT_EQ(read_all(trd.get()),
+            (std::vector<Field>{{"x", F, 1, 1}, {"y", R, 1, 2}, {"", E, 2, 1}}));
+  EXPECT_EQ(trd_close(trd.get()), 0);
+  EXPECT_NE(fcntl(fd, F_GETFD), -1);  // the descriptor itself stays open
+  close(fd);
+  EXPECT_EQ(trd_open(trd.get(), nullptr, name.c_str()), -2);  // no longer open
   std::remove(path.c_str());
 }
 

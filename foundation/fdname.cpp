@@ -1,0 +1,110 @@
+// Names that stand for a descriptor of the process (see fdname.h).
+#include "foundation/fdname.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The canonical path of a folder, or empty when it does not resolve.
+std::string real_path(const std::string& folder) {
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real) return {};
+  std::string path = real;
+  std::free(real);
+  return path;
+}
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Whether the canonical path `folder` is a descriptor folder of the process:
+// <self>/fd or <self>/task/<tid>/fd, where <self> is what /proc/self leads to
+// (the process's folder, whichever pid namespace /proc shows).
+bool descriptor_folder(std::string_view folder, std::string_view self) {
+  if (self.empty() || folder.substr(0, self.size()) != self) return false;
+  std::string_view rest = folder.substr(self.size());
+  if (rest == "/fd") return true;
+  constexpr std::string_view kTask = "/task/", kFd = "/fd";
+  if (rest.size() <= kTask.size() + kFd.size() || rest.substr(0, kTask.size()) != kTask ||
+      rest.substr(rest.size() - kFd.size()) != kFd)
+    return false;
+  return all_digits(rest.substr(kTask.size(), rest.size() - kTask.size() - kFd.size()));
+}
+
+// The descriptor number an entry of a descriptor folder names, written as
+// the kernel lists it (decimal, no leading zero), or -1.
+int entry_number(std::string_view entry) {
+  if (!all_digits(entry) || (entry.size() > 1 && entry[0] == '0')) return -1;
+  long n = 0;
+  for (char c : entry) {
+    n = n * 10 + (c - '0');
+    if (n > INT_MAX) return -1;
+  }
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+int fdn_number(const char* name) {
+  const std::string self = real_path("/proc/self");
+  std::string path = name;
+  for (int hop = 0; hop <= 40; ++hop) {  // the kernel's own limit on links
+    const size_t k = path.rfind('/');
+    const std::string folder = k == std::string::npos ? "." : k == 0 ? "/" : path.substr(0, k);
+    // The entry itself is not followed: its link text is no path to the file.
+    if (descriptor_folder(real_path(folder), self))
+      return entry_number(k == std::string::npos ? path : std::string_view(path).substr(k + 1));
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    char link[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+    if (n <= 0) return -1;
+    link[n] = '\0';
+    if (link[0] == '/' || k == std::string::npos)
+      path = link;
+    else
+      path = path.substr(0, k + 1) + link;
+  }
+  return -1;
+}
+
+FILE* fdn_stream(int fd, int direction) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return nullptr;
+  const bool write = direction == FdnWrite;
+  const char* mode = write ? "w" : "rb";
+  if ((flags & O_ACCMODE) != (write ? O_RDONLY : O_WRONLY)) {
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return nullptr;
+    FILE* file = fdopen(copy, mode);
+    if (!file) close(copy);
+    return file;
+  }
+  // fdopen takes no descriptor open only the other way: the stream is made
+  // over /dev/null and the descriptor then put under it, so that every read
+  // or write fails as it does on the descriptor (a closed standard stream's
+  // stand-in, for one).
+  const int copy = open("/dev/null", (write ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+  if (copy < 0) return nullptr;
+  FILE* file = fdopen(copy, mode);
+  if (!file) {
+    close(copy);
+    return nullptr;
+  }
+  if (dup3(fd, copy, O_CLOEXEC) < 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}

@@ -1,0 +1,30 @@
+// Names that stand for a descriptor of the process: /dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N,
+// /proc/<own pid>/fd/N, /proc/<own pid>/task/<tid>/fd/N, and any name whose
+// symbolic links lead to one of them. Opening such a name anew would make a
+// second open file (truncated, at its start, or a stand-in reopened in the
+// other direction); a file named so is read and written through the
+// descriptor itself instead, with its mode and position.
+//
+// An entry of a descriptor folder is a link whose text is the open file's
+// path or "pipe:[...]", not a path to follow: a name is followed link by
+// link, as text, only until its folder is a descriptor folder.
+#pragma once
+
+#include <cstdio>
+
+// The number of the descriptor that `name` stands for, or -1 for any other
+// name (one that does not resolve included). Whether that descriptor is
+// open is not checked.
+int fdn_number(const char* name);
+
+// The direction of fdn_stream.
+inline constexpr int FdnRead = 0;
+inline constexpr int FdnWrite = 1;
+
+// A stream, owned by the caller, over a duplicate of the descriptor `fd`
+// for reading or writing, at the descriptor's position and with its mode
+// (nothing is truncated). A descriptor open only in the other direction
+// gives a stream whose every read or write fails, as it fails on the
+// descriptor. None when `fd` is not open or no stream can be made.
+FILE* fdn_stream(int fd, int direction);
