@@ -2,6 +2,7 @@
 // extra help, and every rejected command line with its message and exit
 // status.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -176,7 +177,8 @@ TEST(VsppspCmdline, RejectedCommandLines) {
 
 // A range that ends before it starts, given by the options or with one end
 // taken from the data (its events lie in [0.1, 0.3]), is refused like one of
-// infinite length by every method that draws in it: after reading, before
+// infinite length by every method that draws in it, and by the identity,
+// which restricts the data to it like the others: after reading, before
 // anything is generated or written.
 TEST(VsppspCmdline, ReversedEventRangeIsRefused) {
   struct Case {
@@ -191,7 +193,7 @@ TEST(VsppspCmdline, ReversedEventRangeIsRefused) {
   const std::string reading =
       "reading read_pairs.txt ... [2 train(s), 3 event(s)] done [0.00s].\n"
       "sorting events in trains ... [2 train(s), 3 event(s)] done [0.00s].\n";
-  for (const char* method : {"-gr", "-gd", "-gs", "-gk", "-gp", "-gb"}) {
+  for (const char* method : {"-gi", "-gr", "-gd", "-gs", "-gk", "-gp", "-gb"}) {
     for (const Case& c : ranges) {
       const std::string out = scratch_dir() + "/psp.txt";
       std::vector<std::string> args = c.range;
@@ -201,9 +203,14 @@ TEST(VsppspCmdline, ReversedEventRangeIsRefused) {
       EXPECT_EQ(untimed(run.err), kHead + "\n" + reading + "\n" + kBin + ": " + c.message + "\n")
           << joined(args);
       EXPECT_EQ(run.out, "") << joined(args);  // no border either
-      EXPECT_EQ(read_file(out), "") << joined(args);
+      EXPECT_NE(access(out.c_str(), F_OK), 0) << joined(args);
     }
   }
+  // The identity draws nothing, so a range of infinite length is still one
+  // it restricts the data to.
+  auto run = run_program(kBin, {"-gi", "-s1", "-a-1e308", "-z1e308", "trains.txt", "-"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "2 2 2\n2 3 1\n3 2 1\n");
 }
 
 }  // namespace

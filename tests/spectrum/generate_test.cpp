@@ -523,7 +523,8 @@ TEST(Generate, AReversedRangeDrawsNothing) {
   EXPECT_FALSE(vsp_rangeok(2, 1));
   EXPECT_FALSE(vsp_rangeok(-1e-300, -2e-300));
   EXPECT_TRUE(vsp_rangeok(1, 1));  // one instant is a range
-  for (int method : {SurRandom, SurDither, SurShift, SurKernest, SurPermute, SurPermblk}) {
+  // The identity too: it restricts the data to the range like the others.
+  for (int method = SurIdent; method <= SurPermblk; ++method) {
     Gen given;
     given.method = method;
     given.tmin = 6;
@@ -534,11 +535,6 @@ TEST(Generate, AReversedRangeDrawsNothing) {
     from_data.tmax = kInf;
     EXPECT_EQ(generate(from_data), nullptr) << method;
   }
-  Gen ident;  // the identity draws nothing and works as before
-  ident.method = SurIdent;
-  ident.tmin = 6;
-  ident.tmax = 4;
-  EXPECT_NE(generate(ident), nullptr);
 }
 
 }  // namespace
