@@ -51,8 +51,9 @@ constexpr const char* kErrMsgs[] = {
     nullptr,                                          // -31
     "output file %s would overwrite input file %s",   // -32
     nullptr,                                          // -33
+    "invalid block size %g (%s)",                     // -34
 };
-static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 34);
+static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 35);
 static_assert(-pspcli::ErrUnknown == 30);
 
 // The text option of a letter, or null if the letter takes no text.

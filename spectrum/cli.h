@@ -46,6 +46,7 @@ enum ErrorCode : int {
   ErrSurrogateCount = -14,
   ErrNoItems = -15,
   ErrSameFile = -32,
+  ErrBlockSize = -34,
   ErrRange = -26,
   ErrMethod = -27,
   ErrDensity = -28,

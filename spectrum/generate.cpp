@@ -230,6 +230,7 @@ PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int varian
   vsp_range(source, &tmin, &tmax);
   // The identity draws nothing, so only its range's order matters.
   if (method == SurIdent ? !(tmin <= tmax) : !vsp_rangeok(tmin, tmax)) return nullptr;
+  if (method == SurPermblk && !sur_blkok(blksz, tmin, tmax)) return nullptr;
   if (seed == 0) seed = static_cast<long>(std::time(nullptr));
   Job job{};
   job.source = source;
