@@ -51,7 +51,7 @@ constexpr const char* kErrMsgs[] = {
     nullptr,                                          // -31
     "output file %s would overwrite input file %s",   // -32
     nullptr,                                          // -33
-    nullptr,                                          // -34
+    "invalid block size %g (%s)",                     // -34
     // -35
     "invalid dispersion factor %g (train %s would get probability %.3g)",
 };

@@ -46,12 +46,13 @@ enum ErrorCode : int {
   ErrSurrogateCount = -14,
   ErrNoItems = -15,
   ErrSameFile = -32,
+  ErrBlockSize = -34,
+  ErrDispersion = -35,
   ErrRange = -26,
   ErrMethod = -27,
   ErrDensity = -28,
   ErrAborted = -29,
   ErrUnknown = -30,
-  ErrDispersion = -35,
 };
 }  // namespace pspcli
 

@@ -228,7 +228,9 @@ PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int varian
                     void* data) {
   if (!source || method < SurIdent || method > SurPermblk) return nullptr;
   vsp_range(source, &tmin, &tmax);
-  if (method != SurIdent && !vsp_rangeok(tmin, tmax)) return nullptr;
+  // The identity draws nothing, so only its range's order matters.
+  if (method == SurIdent ? !(tmin <= tmax) : !vsp_rangeok(tmin, tmax)) return nullptr;
+  if (method == SurPermblk && !sur_blkok(blksz, tmin, tmax)) return nullptr;
   if (seed == 0) seed = static_cast<long>(std::time(nullptr));
   Job job{};
   job.source = source;

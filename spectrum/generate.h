@@ -73,9 +73,11 @@ struct Worker {
 // Returns the total counts over all data sets, which the caller owns
 // (psp_delete), or null when memory is short, a worker could not be set up
 // or started, or a generation or mining step failed, and before anything is
-// drawn when a method other than the identity gets a range that ends before
-// it starts or whose length is not finite (vsp_rangeok); everything else
-// made here is freed before it returns.
+// drawn when the range ends before it starts (for every method), when its
+// length is not finite (vsp_rangeok; for every method but the identity), or
+// when blocked permutations get a block size that cannot be swept over the
+// range (sur_blkok(blksz, tmin, tmax)); everything else made here is freed
+// before it returns.
 PatSpec* vsp_genpsp(TrainSet* source, int target, int zmin, int zmax, int variant, int mode,
                     double width, double supp, double tmin, double tmax, double dens, double blksz,
                     long cnt, int method, int randtype, long seed, int cpus, RepFn progfn,

@@ -99,8 +99,13 @@ void make_spectrum(const PspOptions& opts) {
   } else {
     double beg = opts.tmin, end = opts.tmax;
     vsp_range(trnset, &beg, &end);
-    if (opts.method != SurIdent && !vsp_rangeok(beg, end))
+    // The identity draws nothing, so a range of infinite length is one it
+    // can restrict the data to.
+    if (end < beg || (opts.method != SurIdent && !vsp_rangeok(beg, end)))
       prg_error(pspcli::ErrRange, beg, end, end < beg ? "end before start" : "length not finite");
+    if (opts.method == SurPermblk && !sur_blkok(opts.blksz, beg, end))
+      prg_error(pspcli::ErrBlockSize, opts.blksz,
+                opts.blksz > 0 ? "too small for the event range" : "not positive");
     std::fprintf(stderr, "generating pattern spectrum ... ");
     psp = vsp_genpsp(trnset, opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode, opts.width,
                      opts.supp, opts.tmin, opts.tmax, opts.dens, opts.blksz, opts.cnt, opts.method,

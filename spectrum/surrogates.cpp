@@ -142,12 +142,17 @@ CursorCache* cursors_of(TrainSet* set, size_t n) {
   return fresh;
 }
 
-// True when steps of blk cannot carry the block end through the times of
-// the sweep, whose largest magnitude is mag: such a block size would never
-// reach the last event, so the whole range becomes one block.
-bool block_stalls(double blk, double mag) { return !(blk > 0) || !(mag + blk > mag); }
-
 }  // namespace
+
+bool sur_blkok(double blk, double lo, double hi) {
+  if (!(blk > 0)) return false;
+  // The spacing of the doubles only grows with the magnitude, so the largest
+  // magnitude decides. A step of exactly half its spacing rounds to even:
+  // it moves one of two neighbours there and not the other, so both count.
+  const double mag = std::max(std::fabs(lo), std::fabs(hi));
+  const double below = std::nextafter(mag, 0.0);
+  return mag + blk > mag && below + blk > below;
+}
 
 SurrogateGenerator* const sur_tab[7] = {tns_ident,   tns_random,  tns_dither, tns_shift,
                                         tns_kernest, tns_permute, tns_permblk};
@@ -217,6 +222,13 @@ TrainSet* tns_permute(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double
 TrainSet* tns_permblk(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double end, double blk) {
   Pool pool;
   if (!make_pool(src, pool)) return nullptr;
+  double* vals = pool.vals.get();
+  const size_t n = pool.n;
+  dbl_qsort(vals, n, 0);
+  // Every block end the sweep steps from is beg or lies below a time not
+  // yet taken; a block size that cannot step from one of them is refused
+  // before anything is drawn or written.
+  if (!sur_blkok(blk, beg, n > 0 ? vals[n - 1] : beg)) return nullptr;
   TrainSet* out = dst ? dst : clone(src);
   if (!out) return nullptr;
   const size_t slots = static_cast<size_t>(std::max(src->cnt, 0));
@@ -235,23 +247,11 @@ TrainSet* tns_permblk(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double
     copy_events(s, out->trns[i]);
     cur->at[i] = out->trns[i]->evts;
   }
-  double* vals = pool.vals.get();
-  const size_t n = pool.n;
-  dbl_qsort(vals, n, 0);
-
   const Range rg(beg, end);
-  bool one_block = false;
-  if (n > 0) {
-    double mag = std::max({std::fabs(beg), std::fabs(vals[0]), std::fabs(vals[n - 1])});
-    one_block = block_stalls(blk, mag);
-  }
   double f = beg;                 // end of the current block
   size_t p = 0, q = 0, next = 0;  // block [p, q) of the pool; next value to deal
   while (vals[q] <= DBL_MAX) {
-    double nf = one_block ? kInf : f + blk;
-    // Rounding at some magnitude can still stop the block end; the rest of
-    // the range then becomes one block, so the sweep always ends.
-    f = (nf > f) ? nf : kInf;
+    f += blk;  // moves forward, as sur_blkok made sure
     while (vals[q] < f) ++q;
     if (q == p) continue;
     shuffle(vals + p, q - p, rng);  // this block's uniforms before its displacements

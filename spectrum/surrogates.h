@@ -41,13 +41,20 @@ enum SurMethod : int {
 
 // A generator over whole sets. Returns the result set (dst when given,
 // otherwise a new set the caller owns and frees with tns_delete(set, TnsKeepBase)),
-// or null when memory is short; a new set is then freed again, a given one
-// is left unchanged.
+// or null when memory is short (tns_permblk also for a block size that
+// sur_blkok refuses); a new set is then freed again, a given one is left
+// unchanged.
 using SurrogateGenerator = TrainSet*(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double end,
                                      double blk);
 
 // The seven generators, indexed by SurMethod.
 extern SurrogateGenerator* const sur_tab[7];
+
+// Whether blocks of size blk can be swept over times in [lo, hi]: blk is
+// positive and t + blk > t for every double t of magnitude up to the larger
+// of |lo| and |hi|. Otherwise the block end would stop before the last
+// event (0, negative, NaN, or below the spacing of the times there).
+bool sur_blkok(double blk, double lo, double hi);
 
 // ---- whole sets ----
 
@@ -73,8 +80,9 @@ TrainSet* tns_permute(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double
 // [beg + k blk, beg + (k+1) blk) of the sorted events: per block its
 // shuffle's uniforms, then its displacements. The source's trains must be
 // sorted ascending. A block size that does not move the block end forward
-// (0, negative, NaN, or too small at the magnitude of the times) makes the
-// whole range one block. Keeps a cursor array with dst (freed with it).
+// over beg and the times (sur_blkok(blk, beg, latest event) false) gives
+// null before anything is drawn, a given dst left unchanged. Keeps a
+// cursor array with dst (freed with it).
 TrainSet* tns_permblk(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double end, double blk);
 
 // ---- single trains ----

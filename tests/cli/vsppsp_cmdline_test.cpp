@@ -2,6 +2,7 @@
 // extra help, and every rejected command line with its message and exit
 // status.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -177,7 +178,8 @@ TEST(VsppspCmdline, RejectedCommandLines) {
 
 // A range that ends before it starts, given by the options or with one end
 // taken from the data (its events lie in [0.1, 0.3]), is refused like one of
-// infinite length by every method that draws in it: after reading, before
+// infinite length by every method that draws in it, and by the identity,
+// which restricts the data to it like the others: after reading, before
 // anything is generated or written.
 TEST(VsppspCmdline, ReversedEventRangeIsRefused) {
   struct Case {
@@ -192,7 +194,7 @@ TEST(VsppspCmdline, ReversedEventRangeIsRefused) {
   const std::string reading =
       "reading read_pairs.txt ... [2 train(s), 3 event(s)] done [0.00s].\n"
       "sorting events in trains ... [2 train(s), 3 event(s)] done [0.00s].\n";
-  for (const char* method : {"-gr", "-gd", "-gs", "-gk", "-gp", "-gb"}) {
+  for (const char* method : {"-gi", "-gr", "-gd", "-gs", "-gk", "-gp", "-gb"}) {
     for (const Case& c : ranges) {
       const std::string out = scratch_dir() + "/psp.txt";
       std::vector<std::string> args = c.range;
@@ -202,8 +204,59 @@ TEST(VsppspCmdline, ReversedEventRangeIsRefused) {
       EXPECT_EQ(untimed(run.err), kHead + "\n" + reading + "\n" + kBin + ": " + c.message + "\n")
           << joined(args);
       EXPECT_EQ(run.out, "") << joined(args);  // no border either
-      EXPECT_EQ(read_file(out), "") << joined(args);
+      EXPECT_NE(access(out.c_str(), F_OK), 0) << joined(args);
     }
+  }
+  // The identity draws nothing, so a range of infinite length is still one
+  // it restricts the data to.
+  auto run = run_program(kBin, {"-gi", "-s1", "-a-1e308", "-z1e308", "trains.txt", "-"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "2 2 2\n2 3 1\n3 2 1\n");
+}
+
+// With -gb a block size that cannot move the block end forward over the
+// range (its bounds here are 0 and 1, from the data, unless given) is
+// refused with its value, after reading and before anything is generated
+// or written; the other methods take no block size and ignore it.
+TEST(VsppspCmdline, BlockSizeThatCannotBlockIsRefused) {
+  const Rejected cases[] = {
+      {{"-B0"}, "invalid block size 0 (not positive)", 34},
+      {{"-B-1"}, "invalid block size -1 (not positive)", 34},
+      {{"-B-1e999"}, "invalid block size -1.79769e+308 (not positive)", 34},
+      {{"-B1e-300"}, "invalid block size 1e-300 (too small for the event range)", 34},
+      // Half the spacing of the doubles at 1 or less moves no block end there.
+      {{"-B1.1e-16"}, "invalid block size 1.1e-16 (too small for the event range)", 34},
+      // The range's bounds decide, not the times of the events.
+      {{"-B1e-8", "-z1e9"}, "invalid block size 1e-08 (too small for the event range)", 34},
+      {{"-B1e-8", "-a-1e9"}, "invalid block size 1e-08 (too small for the event range)", 34},
+      {{"-B0", "-a2", "-z1"}, "invalid event range [2, 1] (end before start)", 26},
+  };
+  const std::string reading =
+      "reading read_pairs.txt ... [2 train(s), 3 event(s)] done [0.00s].\n"
+      "sorting events in trains ... [2 train(s), 3 event(s)] done [0.00s].\n";
+  for (const Rejected& c : cases) {
+    const std::string out = scratch_dir() + "/psp.txt";
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-gb", "-c3", "-Z2", "-D", "read_pairs.txt", out});
+    auto run = run_program(kBin, args);
+    EXPECT_EQ(run.status, c.status) << joined(args);
+    EXPECT_EQ(untimed(run.err), kHead + "\n" + reading + "\n" + kBin + ": " + c.message + "\n")
+        << joined(args);
+    EXPECT_EQ(run.out, "") << joined(args);  // no border either
+    EXPECT_NE(access(out.c_str(), F_OK), 0) << joined(args);
+  }
+  // Other block sizes still work: without displacement blocks of 50 ms keep
+  // every window of trains.txt whole, so its own spectrum stays; one block
+  // over all of it (1e300) is the item permutation.
+  auto run = run_program(kBin, {"-gb", "-B0.05", "-j0", "-c3", "-s1", "trains.txt", "-"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "2 2 2\n2 3 1\n3 2 1\n");
+  run = run_program(kBin, {"-gb", "-B1e300", "-j0", "-c3", "-s1", "trains.txt", "-"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out, "");
+  for (const char* method : {"-gi", "-gr", "-gd", "-gs", "-gk", "-gp", "-ge"}) {
+    run = run_program(kBin, {method, "-B0", "-c3", "-s1", "trains.txt", "-"});
+    EXPECT_EQ(run.status, 0) << method;
   }
 }
 

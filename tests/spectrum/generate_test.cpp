@@ -523,7 +523,8 @@ TEST(Generate, AReversedRangeDrawsNothing) {
   EXPECT_FALSE(vsp_rangeok(2, 1));
   EXPECT_FALSE(vsp_rangeok(-1e-300, -2e-300));
   EXPECT_TRUE(vsp_rangeok(1, 1));  // one instant is a range
-  for (int method : {SurRandom, SurDither, SurShift, SurKernest, SurPermute, SurPermblk}) {
+  // The identity too: it restricts the data to the range like the others.
+  for (int method = SurIdent; method <= SurPermblk; ++method) {
     Gen given;
     given.method = method;
     given.tmin = 6;
@@ -534,11 +535,31 @@ TEST(Generate, AReversedRangeDrawsNothing) {
     from_data.tmax = kInf;
     EXPECT_EQ(generate(from_data), nullptr) << method;
   }
-  Gen ident;  // the identity draws nothing and works as before
-  ident.method = SurIdent;
-  ident.tmin = 6;
-  ident.tmax = 4;
-  EXPECT_NE(generate(ident), nullptr);
+}
+
+TEST(Generate, ABlockSizeThatCannotBeSweptDrawsNothing) {
+  // The recording lies in [0, 10]: a block of 1e-300 cannot move a block
+  // end there, and no block size that is not positive can.
+  for (double blksz : {0.0, -1.0, 1e-300, 1e-16}) {
+    Source src;
+    const size_t total = src.set->total;
+    Gen g;
+    g.method = SurPermblk;
+    g.blksz = blksz;
+    g.tmin = 2.0;  // a refused run does not restrict the source
+    EXPECT_EQ(generate(src.set, g), nullptr) << blksz;
+    EXPECT_EQ(src.set->total, total) << blksz;
+  }
+  Gen fine;  // a small block that still moves works
+  fine.method = SurPermblk;
+  fine.blksz = 1e-3;
+  EXPECT_NE(generate(fine), nullptr);
+  for (int method = SurIdent; method < SurPermblk; ++method) {
+    Gen other;  // the other methods take no block size
+    other.method = method;
+    other.blksz = 0;
+    EXPECT_NE(generate(other), nullptr) << method;
+  }
 }
 
 }  // namespace

@@ -460,47 +460,81 @@ TEST(Surrogates, PermutingOneEventOrNoneDrawsNothing) {
   }
 }
 
-// A block size that cannot move the block end forward would sweep forever;
-// it makes the whole range one block, as a block wider than the range does.
-TEST(Surrogates, BlockSizesThatDoNotAdvanceGiveOneBlock) {
+// Whether a block size can be swept over times of some magnitude: the
+// largest magnitude decides, and a step of exactly half the spacing there
+// rounds to even, so it stalls at every other time.
+TEST(Surrogates, BlockSizeMustMoveEveryBlockEnd) {
+  const double ulp = std::ldexp(1.0, -52);  // spacing of the doubles in [1, 2)
+  const double half_up = std::nextafter(ulp / 2, 1.0);
+  struct BlockCase {
+    double blk, lo, hi;
+    bool ok;
+  } cases[] = {
+      {0.0, 0, 10, false},
+      {-1.5, 0, 10, false},
+      {kNaN, 0, 10, false},
+      {1e-300, 0, 10, false},
+      {1e-300, 0, 0, true},  // all times 0
+      {1e-16, 0, 10, false},
+      {1e-15, 0, 10, true},
+      {1.0, -1e17, 0, false},  // the start's magnitude counts as well
+      {32.0, -1e17, 0, true},
+      {1.0, -kInf, 0, false},
+      {kInf, 0, 10, true},                   // one block
+      {ulp / 2, 1.0, 1.0, false},            // 1 has an even last bit: rounds back
+      {ulp / 2, 1.0, 1.0 + 3 * ulp, false},  // moves 1 + 3 ulp, but not 1 + 2 ulp
+      {half_up, 1.0, 1.0 + 3 * ulp, true},
+      {ulp, 1.0, 2.0, false},  // half the spacing at 2
+  };
+  for (const BlockCase& c : cases)
+    EXPECT_EQ(sur_blkok(c.blk, c.lo, c.hi), c.ok) << c.blk << " [" << c.lo << ", " << c.hi << "]";
+}
+
+// A block size that cannot move the block end forward would sweep forever:
+// it is refused before anything is drawn or written, into a new set or a
+// given one.
+TEST(Surrogates, BlockSizesThatDoNotAdvanceAreRefused) {
   struct BlockCase {
     const char* what;
     Trains trains;
-    double beg, end, blk, wide;
+    double beg, end, blk;
   };
-  const double ulp = std::ldexp(1.0, -52);  // spacing of the doubles in [1, 2)
+  const double ulp = std::ldexp(1.0, -52);
   const BlockCase cases[] = {
-      {"zero", kFixture, kBeg, kEnd, 0.0, 100},
-      {"negative", kFixture, kBeg, kEnd, -1.5, 100},
-      {"not a number", kFixture, kBeg, kEnd, kNaN, 100},
-      {"below the spacing of the times", kFixture, kBeg, kEnd, 1e-16, 100},
+      {"zero", kFixture, kBeg, kEnd, 0.0},
+      {"negative", kFixture, kBeg, kEnd, -1.5},
+      {"not a number", kFixture, kBeg, kEnd, kNaN},
+      {"below the spacing of the times", kFixture, kBeg, kEnd, 1e-16},
       {"below the spacing of the start",
        {std::vector<double>{1e17, 1e17 + 32}, std::vector<double>{1e17 + 16}},
        1e17,
        1e17 + 64,
-       1.0,
-       1000},
+       1.0},
       // Half a spacing: from the largest time 1 + 3 ulp (odd last bit) the
       // step still rounds up, but from the start 1 (even) it rounds back to
-      // 1, so the sweep stalls at its first step.
+      // 1, so the sweep would stall at its first step.
       {"stalled by rounding",
        {std::vector<double>{1.0, 1.0 + ulp}, std::vector<double>{1.0 + 2 * ulp, 1.0 + 3 * ulp}},
        1.0,
        2.0,
-       ulp / 2,
-       100},
+       ulp / 2},
+      {"no events", {std::vector<double>{}}, kBeg, kEnd, 0.0},
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.what);
     TrainSetPtr src = make_set(c.trains);
     RngPtr rng = make_rng(13, DensityRect, 0.25);
-    RngPtr twin = make_rng(13, DensityRect, 0.25);
-    TrainSetPtr got = borrowed(tns_permblk(src.get(), rng.get(), nullptr, c.beg, c.end, c.blk));
-    TrainSetPtr one = borrowed(tns_permblk(src.get(), twin.get(), nullptr, c.beg, c.end, c.wide));
-    ASSERT_NE(got, nullptr);
-    ASSERT_NE(one, nullptr);
-    EXPECT_EQ(trains_of(got.get()), trains_of(one.get()));
-    EXPECT_TRUE(same_state(*rng, *twin));
+    const Rng start = *rng;
+    EXPECT_EQ(tns_permblk(src.get(), rng.get(), nullptr, c.beg, c.end, c.blk), nullptr);
+    TrainSetPtr dst(tns_clone(src.get()), TrainSetDeleter{TnsKeepBase});
+    ASSERT_NE(dst, nullptr);
+    for (int i = 0; i < dst->cnt; ++i)  // marks that a refusal leaves in place
+      if (Train* t = dst->trns[i])
+        for (int k = 0; k < t->cnt; ++k) t->evts[k] = -1.0 - k;
+    const Trains marked = trains_of(dst.get());
+    EXPECT_EQ(tns_permblk(src.get(), rng.get(), dst.get(), c.beg, c.end, c.blk), nullptr);
+    EXPECT_EQ(trains_of(dst.get()), marked);
+    EXPECT_TRUE(same_state(*rng, start));
   }
 }
 
