@@ -231,6 +231,13 @@ bool refused_for_good(int err) {
   return err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG;
 }
 
+// Whether a failure is for want of space, memory or descriptors, or an I/O
+// error: nothing about the file, so no reason to write the target in place.
+bool short_of_room(int err) {
+  return err == ENOSPC || err == EDQUOT || err == ENOMEM || err == EIO || err == EMFILE ||
+         err == ENFILE;
+}
+
 // Whether the process may rename over files of other users in a sticky
 // folder: CAP_FOWNER in its effective set.
 bool may_override_owner() {
@@ -402,6 +409,9 @@ FILE* open_temp(const char* name, const std::string& target, Direct& direct) {
   p.live = 1;
   npending = npending + 1;
   if (exists && !take_over(fd, target, st)) {
+    // No room for an attribute is as much a failure to make the file as no
+    // room for the file; a refused one leaves the target to write in place.
+    if (short_of_room(errno)) direct = Direct::kNone;
     close(fd);
     drop(p);
     return nullptr;

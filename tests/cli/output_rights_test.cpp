@@ -123,46 +123,67 @@ struct SmallTmpfs {
   SmallTmpfs& operator=(const SmallTmpfs&) = delete;
 };
 
-// A temporary file that cannot be made for want of descriptors or inodes
-// is a failure to open the output, and the target stays as it was: written
-// in place, a run cut short by the file size limit would leave a part.
+// A temporary file that cannot be made for want of descriptors, inodes or
+// room for the old file's attributes is a failure to open the output, and
+// the target stays as it was: written in place, a run cut short by the file
+// size limit would leave a part.
 TEST(OutputRights, ATemporaryFileThatCannotBeMadeLeavesTheTarget) {
   // Writes fail at once; with four descriptors (a runner may leave the
   // fourth open) the folder of the output takes the last one.
   const std::string cut = "trap '' XFSZ; ulimit -f 0; ";
   const std::string few = cut + "exec 3>&-; ulimit -n 4; exec \"$@\"";
+  enum Short { kDescriptors, kInodes, kAttributeRoom };
   struct Case {
     std::string what;
     std::vector<std::string> args;
-    bool tmpfs;  // in a tmpfs without a free inode, else with few descriptors
+    Short lacking;
   };
   const std::vector<Case> cases = {
-      {"patterns, few descriptors", {kVelspar, "-tf", "-s1", "-m1", kAssembly, "out.txt"}, false},
-      {"-P, few descriptors", {kVelspar, "-tf", "-s1", "-m1", "-Pout.txt", kAssembly}, false},
-      {"vsppsp, few descriptors", {kVsppsp, "-gi", "-c3", kAssembly, "out.txt"}, false},
-      {"patterns, no inode", {kVelspar, "-tf", "-s1", "-m1", kAssembly, "out.txt"}, true},
-      {"vsppsp, no inode", {kVsppsp, "-gi", kAssembly, "out.txt"}, true},
+      {"patterns, few descriptors",
+       {kVelspar, "-tf", "-s1", "-m1", kAssembly, "out.txt"},
+       kDescriptors},
+      {"-P, few descriptors",
+       {kVelspar, "-tf", "-s1", "-m1", "-Pout.txt", kAssembly},
+       kDescriptors},
+      {"vsppsp, few descriptors", {kVsppsp, "-gi", "-c3", kAssembly, "out.txt"}, kDescriptors},
+      {"patterns, no inode", {kVelspar, "-tf", "-s1", "-m1", kAssembly, "out.txt"}, kInodes},
+      {"vsppsp, no inode", {kVsppsp, "-gi", kAssembly, "out.txt"}, kInodes},
+      {"patterns, no room for an attribute",
+       {kVelspar, "-tf", "-s1", "-m1", kAssembly, "out.txt"},
+       kAttributeRoom},
   };
+  // A tmpfs charges an inode and a user attribute to one budget: with four
+  // inodes, after the folder, the target and its attribute there is room
+  // for the temporary file, not for its copy of the attribute.
+  const std::string big(600, 'a');
   for (const Case& c : cases) {
-    // The folder, the target and one more file use up all three inodes.
-    SmallTmpfs fs(c.tmpfs ? 3 : 0);
-    if (c.tmpfs && fs.dir.empty()) {
+    SmallTmpfs fs(c.lacking == kInodes ? 3 : c.lacking == kAttributeRoom ? 4 : 0);
+    if (c.lacking != kDescriptors && fs.dir.empty()) {
       std::printf("skipped \"%s\": no tmpfs can be mounted here\n", c.what.c_str());
       continue;
     }
-    const std::string dir = c.tmpfs ? fs.dir : scratch_dir();
-    write_text(dir + "/out.txt", "earlier\n");
+    const std::string dir = c.lacking == kDescriptors ? scratch_dir() : fs.dir;
+    const std::string target = dir + "/out.txt";
+    write_text(target, "earlier\n");
     std::set<std::string> names = {"out.txt"};
-    if (c.tmpfs) {
+    if (c.lacking == kInodes) {
       write_text(dir + "/full", "");
       names.insert("full");
       ASSERT_LT(open((dir + "/probe").c_str(), O_WRONLY | O_CREAT, 0666), 0) << "inodes left";
     }
-    const ProgramRun run = run_sh(c.tmpfs ? cut + "exec \"$@\"" : few, c.args, dir);
+    if (c.lacking == kAttributeRoom && !set_attribute(target, "user.big", big)) {
+      std::printf("skipped \"%s\": the tmpfs takes no user attribute\n", c.what.c_str());
+      continue;
+    }
+    const ProgramRun run =
+        run_sh(c.lacking == kDescriptors ? few : cut + "exec \"$@\"", c.args, dir);
     EXPECT_EQ(run.status, 2) << c.what << "\n" << run.err;
     EXPECT_TRUE(ends_with(run.err, ": cannot open file out.txt\n")) << c.what << "\n" << run.err;
-    EXPECT_EQ(read_file(dir + "/out.txt"), "earlier\n") << c.what;
+    EXPECT_EQ(read_file(target), "earlier\n") << c.what;
     EXPECT_EQ(listing(dir), names) << c.what;
+    if (c.lacking == kAttributeRoom) {
+      EXPECT_EQ(attributes(target), (std::map<std::string, std::string>{{"user.big", big}}));
+    }
   }
 }
 
