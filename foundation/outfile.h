@@ -19,7 +19,7 @@
 // /proc/self/fd/1: any name in a folder of /proc), a file that is not
 // regular (a device, a pipe), a file with more than one link (so that every
 // name of it sees the new contents), a file whose attributes the new file
-// cannot be given, a file of another user in a sticky folder that the
+// may not be given, a file of another user in a sticky folder that the
 // process may not rename over, and a file in a folder that takes no new
 // file (no right to add a name, a read-only file system). A temporary file
 // that cannot be made for any other reason (no descriptor, space or inode
