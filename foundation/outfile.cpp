@@ -3,16 +3,21 @@
 #include "foundation/outfile.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/fdname.h"
 
@@ -191,14 +196,19 @@ void random_tag(char* out) {
   for (int i = 0; i < 6; ++i, z /= 62) out[i] = kChars[z % 62];
 }
 
-// Creates the temporary file of `p` in its folder: the target's name and
-// ".tmpXXXXXX", the name cut short (at a character's start) where the whole
-// would be longer than the folder allows. Returns the descriptor or -1.
-int make_temp(Pending& p) {
+// Creates the temporary file of `p` in its folder with the permissions
+// `mode` (the umask and a default ACL of the folder applied): the target's
+// name and ".tmpXXXXXX", the name cut short (at a character's start) where
+// the whole would be longer than the folder allows. Returns the descriptor,
+// or -1 with errno set.
+int make_temp(Pending& p, mode_t mode) {
   constexpr size_t kSuffix = sizeof ".tmpXXXXXX" - 1;
   long limit = fpathconf(p.dir, _PC_NAME_MAX);
   if (limit <= 0 || limit > NAME_MAX) limit = NAME_MAX;
-  if (static_cast<size_t>(limit) <= kSuffix) return -1;
+  if (static_cast<size_t>(limit) <= kSuffix) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   size_t keep = std::strlen(p.target);
   if (keep > static_cast<size_t>(limit) - kSuffix) {
     keep = static_cast<size_t>(limit) - kSuffix;
@@ -209,10 +219,113 @@ int make_temp(Pending& p) {
   p.tmp[keep + kSuffix] = '\0';
   for (int attempt = 0; attempt < 100; ++attempt) {
     random_tag(p.tmp + keep + 4);
-    const int fd = openat(p.dir, p.tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = openat(p.dir, p.tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// Whether a failure to make a file in a folder is the folder's lasting
+// refusal (no right to add a name, a read-only file system, no temporary
+// name that fits), so that the target is written in place. Anything else
+// (no descriptor, space or inode left, an I/O error) is a failure to open.
+bool refused_for_good(int err) {
+  return err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG;
+}
+
+// Whether a failure is for want of space, memory or descriptors, or an I/O
+// error: nothing about the file, so no reason to write the target in place.
+bool short_of_room(int err) {
+  return err == ENOSPC || err == EDQUOT || err == ENOMEM || err == EIO || err == EMFILE ||
+         err == ENFILE;
+}
+
+// Whether the process may rename over files of other users in a sticky
+// folder: CAP_FOWNER in its effective set.
+bool may_override_owner() {
+  __user_cap_header_struct head = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &head, data) != 0) return false;
+  return (data[CAP_FOWNER / 32].effective >> (CAP_FOWNER % 32)) & 1U;
+}
+
+// Whether the folder `dir` is sticky and its file `st` would refuse to be
+// replaced: only the file's owner, the folder's owner or a process that may
+// override owners can rename over it there.
+bool sticky_refuses(int dir, const struct stat& st) {
+  struct stat folder;
+  if (fstat(dir, &folder) != 0 || !(folder.st_mode & S_ISVTX)) return false;
+  const uid_t me = geteuid();
+  return st.st_uid != me && folder.st_uid != me && !may_override_owner();
+}
+
+// Reads a list of attribute names or a value through `get` (buffer and its
+// size in, length out), growing the buffer until the whole fits. Returns
+// whether it did.
+template <class Get>
+bool read_attribute(Get get, std::vector<char>& buf) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    ssize_t n = get(nullptr, 0);
+    if (n < 0) return false;
+    buf.resize(static_cast<size_t>(n));
+    if (n == 0) return true;
+    n = get(buf.data(), buf.size());
+    if (n >= 0) {
+      buf.resize(static_cast<size_t>(n));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // it grew meanwhile: read again
+  }
+  return false;
+}
+
+// The names in an attribute list (each ended by a null character); a file
+// system without attributes has none.
+template <class List>
+bool attribute_names(List list, std::vector<std::string>& names) {
+  std::vector<char> buf;
+  if (!read_attribute(list, buf)) return errno == ENOTSUP;
+  for (size_t k = 0; k < buf.size(); k += std::strlen(buf.data() + k) + 1)
+    names.emplace_back(buf.data() + k);
+  return true;
+}
+
+// File capabilities are never carried over to a new file, like the set-ID
+// bits.
+constexpr const char* kCapability = "security.capability";
+
+// Gives the temporary file `fd` the extended attributes of the file
+// `target` it replaces, its access ACL included, and no other: one the new
+// file got from its folder (a default ACL) is removed. Returns whether every
+// attribute is as the old file's.
+bool keep_attributes(int fd, const std::string& target) {
+  std::vector<std::string> old_names, new_names;
+  if (!attribute_names([&](char* b, size_t n) { return llistxattr(target.c_str(), b, n); },
+                       old_names) ||
+      !attribute_names([&](char* b, size_t n) { return flistxattr(fd, b, n); }, new_names))
+    return false;
+  std::erase(old_names, kCapability);
+  auto has = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  for (const std::string& name : new_names)
+    if (!has(old_names, name) && fremovexattr(fd, name.c_str()) != 0) return false;
+  std::vector<char> value, present;
+  for (const std::string& name : old_names) {
+    if (!read_attribute(
+            [&](char* b, size_t n) { return lgetxattr(target.c_str(), name.c_str(), b, n); },
+            value))
+      return false;
+    // One the new file has already (a security label) needs no setting,
+    // which the process may not be allowed.
+    if (has(new_names, name) &&
+        read_attribute([&](char* b, size_t n) { return fgetxattr(fd, name.c_str(), b, n); },
+                       present) &&
+        present == value)
+      continue;
+    if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
 }
 
 // Gives the new file the owner and group of the file it replaces, or the
@@ -223,11 +336,34 @@ bool keep_owner(int fd, const struct stat& st) {
          fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
 }
 
-// A temporary file beside `target`, with the owner and the permissions the
-// target has (no set-ID bit) or, for a new file, would get; none when the
+// Gives the temporary file `fd`, made for the process alone, what the file
+// `target` (`st`) it replaces has: owner and group where the process may
+// set them, extended attributes and permissions, never a set-ID bit or a
+// file capability. The permissions come last, so that the file never gives
+// anyone more than the old one did: set after the access ACL they leave it
+// as it was (the ACL's mask is the group bits). Returns whether it could.
+bool take_over(int fd, const std::string& target, const struct stat& st) {
+  keep_owner(fd, st);
+  return keep_attributes(fd, target) &&
+         fchmod(fd, st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) == 0;
+}
+
+// How an output that gets no temporary file is opened.
+enum class Direct {
+  kCreate,    // in place, made where missing, as a shell's redirection does
+  kExisting,  // in place, the file that is there (a sticky folder's)
+  kNone,      // not at all: the output cannot be opened
+};
+
+// A temporary file beside `target`, with the owner, permissions and
+// attributes the target has (no set-ID bit, no file capability) or, for a
+// new file, the permissions a new file gets in its folder; none when the
 // target is something else than a regular file, has more than one link, is
-// not writable, or its folder takes no new file.
-FILE* open_temp(const char* name, const std::string& target) {
+// not writable, cannot be replaced in its sticky folder, cannot be given
+// what it has, or its folder takes no new file, and `direct` then says how
+// the output is opened instead.
+FILE* open_temp(const char* name, const std::string& target, Direct& direct) {
+  direct = Direct::kCreate;
   const std::string base = base_of(target);
   if (npending >= kMaxPending || base.empty() || base == "." || base == ".." ||
       base.size() > NAME_MAX)
@@ -237,22 +373,24 @@ FILE* open_temp(const char* name, const std::string& target) {
 #else
   const int dir = open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #endif
-  if (dir < 0) return nullptr;
+  if (dir < 0) {
+    direct = Direct::kNone;
+    return nullptr;
+  }
   struct stat st;
   const bool exists = fstatat(dir, base.c_str(), &st, 0) == 0;
-  mode_t mode;
   if (exists) {
     // A file the user may not write stays protected: opening it fails.
     if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || faccessat(dir, base.c_str(), W_OK, 0) != 0) {
       close(dir);
       return nullptr;
     }
-    mode = st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
-  } else if (errno == ENOENT) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  } else {
+    if (sticky_refuses(dir, st)) {
+      close(dir);
+      direct = Direct::kExisting;
+      return nullptr;
+    }
+  } else if (errno != ENOENT) {
     close(dir);
     return nullptr;
   }
@@ -262,20 +400,51 @@ FILE* open_temp(const char* name, const std::string& target) {
   p.dir = dir;
   std::memcpy(p.target, base.c_str(), base.size() + 1);
   p.name = name;
-  const int fd = make_temp(p);
+  // A new output gets what a shell's redirection would give it; the copy
+  // of a file is the process's alone until it has the old one's rights.
+  const int fd = make_temp(p, exists ? 0600 : 0666);
   if (fd < 0) {
+    if (!refused_for_good(errno)) direct = Direct::kNone;
     close(dir);
     return nullptr;
   }
   p.live = 1;
   npending = npending + 1;
-  if (exists) keep_owner(fd, st);
-  FILE* file = (fchmod(fd, mode) == 0) ? fdopen(fd, "w") : nullptr;
+  if (exists && !take_over(fd, target, st)) {
+    // No room for an attribute is as much a failure to make the file as no
+    // room for the file; a refused one leaves the target to write in place.
+    if (short_of_room(errno)) direct = Direct::kNone;
+    close(fd);
+    drop(p);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "w");
   if (!file) {
     close(fd);
     drop(p);
+    direct = Direct::kNone;
   }
   return file;
+}
+
+// Opens an output in place as `direct` says.
+FILE* open_direct(const char* name, const std::string& target, Direct direct) {
+  switch (direct) {
+    case Direct::kCreate:
+      return std::fopen(name, "w");
+    case Direct::kExisting: {
+      // Without O_CREAT: a sticky folder may refuse creating even an
+      // existing file of another user (fs.protected_regular).
+      const int fd = open(target.c_str(), O_WRONLY | O_TRUNC);
+      if (fd < 0) return nullptr;
+      FILE* file = fdopen(fd, "w");
+      if (!file) close(fd);
+      return file;
+    }
+    case Direct::kNone:
+      break;
+  }
+  return nullptr;
 }
 
 // Whether a name (empty: the standard stream `fd`) is a regular file.
@@ -318,9 +487,10 @@ FILE* ofl_open(const char* name) {
   const int fd = fdn_number(name);
   if (fd >= 0) return fdn_stream(fd, FdnWrite);
   std::string target;
+  Direct direct = Direct::kCreate;
   if (resolve(name, target))
-    if (FILE* file = open_temp(name, target)) return file;
-  return std::fopen(name, "w");
+    if (FILE* file = open_temp(name, target, direct)) return file;
+  return open_direct(name, target, direct);
 }
 
 int ofl_keep(const char* name) {

@@ -6,8 +6,11 @@
 // symbolic link is followed to the file it names): "<target>.tmpXXXXXX",
 // or, where that name would be too long for the folder, the target's name
 // cut short before ".tmpXXXXXX". The new file gets the target's permissions
-// without its set-user-ID and set-group-ID bits, and its owner and group
-// where the process may set them. ofl_keep renames such a file over its
+// without its set-user-ID and set-group-ID bits, its extended attributes
+// (the access ACL among them) without file capabilities, and its owner and
+// group where the process may set them; for a target that does not exist,
+// the permissions any new file gets in that folder (the umask, or the
+// folder's default ACL). ofl_keep renames such a file over its
 // target once the caller has closed it; until then the target keeps its
 // earlier contents, and a process that exits, or is ended by a signal whose
 // default action ends it, removes the temporary files not yet renamed.
@@ -17,8 +20,12 @@
 // open cannot be opened. Every other output is opened directly and written
 // in place: any other name in a folder of /proc, a file that is not
 // regular (a device, a pipe), a file with more than one link (so that every
-// name of it sees the new contents), and a file in a folder that takes no
-// new file.
+// name of it sees the new contents), a file whose attributes the new file
+// may not be given, a file of another user in a sticky folder that the
+// process may not rename over, and a file in a folder that takes no new
+// file (no right to add a name, a read-only file system). A temporary file
+// that cannot be made for any other reason (no descriptor, space or inode
+// left) is a failure to open the output, and the target stays as it was.
 //
 // Invariants: the pending list holds, in opening order, one entry per
 // temporary file; an entry is live from its file's creation until the file
@@ -33,7 +40,7 @@
 
 // Opens the output `name` (not empty) for writing as described above.
 // Returns the stream, owned by the caller (closing it does not keep it), or
-// none when the file cannot be opened.
+// none when the file or its temporary file cannot be opened.
 FILE* ofl_open(const char* name);
 
 // Puts the output opened as `name` in place, its stream closed: its
