@@ -65,18 +65,24 @@ int fdn_number(const char* name) {
     // The entry itself is not followed: its link text is no path to the file.
     if (descriptor_folder(real_path(folder), self))
       return entry_number(k == std::string::npos ? path : std::string_view(path).substr(k + 1));
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
-    char link[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
-    if (n <= 0) return -1;
-    link[n] = '\0';
-    if (link[0] == '/' || k == std::string::npos)
-      path = link;
-    else
-      path = path.substr(0, k + 1) + link;
+    if (fdn_nextlink(path) <= 0) return -1;
   }
   return -1;
+}
+
+int fdn_nextlink(std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+  char link[PATH_MAX];
+  const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+  if (n <= 0) return -1;
+  link[n] = '\0';
+  const size_t k = path.rfind('/');
+  if (link[0] == '/' || k == std::string::npos)
+    path = link;
+  else
+    path = path.substr(0, k + 1) + link;
+  return 1;
 }
 
 FILE* fdn_stream(int fd, int direction) {

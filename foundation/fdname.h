@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // The number of the descriptor that `name` stands for, or -1 for any other
 // name (one that does not resolve included). Whether that descriptor is
@@ -28,3 +29,10 @@ inline constexpr int FdnWrite = 1;
 // gives a stream whose every read or write fails, as it fails on the
 // descriptor. None when `fd` is not open or no stream can be made.
 FILE* fdn_stream(int fd, int direction);
+
+// One step along the symbolic link `path`, as text: `path` becomes the
+// link's text, read relative to the link's folder. Returns 1 when it did,
+// 0 when `path` is no symbolic link (or names nothing), -1 when the link
+// cannot be read. The link walks of this module and of the output files
+// take their steps with it.
+int fdn_nextlink(std::string& path);

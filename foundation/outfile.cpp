@@ -162,17 +162,8 @@ bool resolve(const char* name, std::string& path) {
   path = name;
   for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit on links
     if (proc_folder(folder_of(path))) return false;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    char link[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
-    if (n < 0) return false;
-    link[n] = '\0';
-    const size_t k = path.rfind('/');
-    if (link[0] == '/' || k == std::string::npos)
-      path = link;
-    else
-      path = path.substr(0, k + 1) + link;
+    const int step = fdn_nextlink(path);
+    if (step <= 0) return step == 0;  // the file itself, or a link that cannot be read
   }
   return false;
 }
