@@ -40,6 +40,22 @@ std::vector<std::string> with(std::vector<std::string> args, const char* a, cons
   return out;
 }
 
+// Mines mine_steps.txt with `front`, then `opts`, in each variant, and
+// expects the pattern set `lines` every time.
+template <size_t N>
+void expect_steps(const char* const (&variants)[N][2], const std::vector<std::string>& front,
+                  const std::vector<std::string>& opts, const std::vector<std::string>& lines) {
+  for (const auto& v : variants) {
+    auto args = with(front, v[0], v[1]);
+    args.insert(args.end(), opts.begin(), opts.end());
+    args.push_back("mine_steps.txt");
+    args.push_back("-");
+    ProgramRun r = run_program(kBin, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pattern_set(r.out), lines) << joined(args);
+  }
+}
+
 TEST(VelsparMine, ThreeIdenticalTrains) {
   struct Case {
     const char* target;
@@ -161,16 +177,7 @@ TEST(VelsparMine, SupportBorder) {
        {"a b (4)", "a b c d (2)", "a c (3)", "a d (2)", "b c (3)", "b d (2)", "c d (2)"}},
   };
   for (const auto& c : cases) {
-    for (const auto& v : kVariants) {
-      auto args = with({"-ts", "-w0"}, v[0], v[1]);
-      args.insert(args.end(), c.opts.begin(), c.opts.end());
-      args.push_back("mine_steps.txt");
-      args.push_back("-");
-      ProgramRun r = run_program(kBin, args);
-      EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(pattern_set(r.out), c.lines)
-          << c.opts[0] << " " << c.opts[1] << " " << v[0] << v[1];
-    }
+    expect_steps(kVariants, {"-ts", "-w0"}, c.opts, c.lines);
   }
 }
 
@@ -202,15 +209,7 @@ TEST(VelsparMine, SupportBorderOfClosedAndMaximalSets) {
       {{"-tl", "-F4:3"}, {"a b c d (2)"}},
   };
   for (const auto& c : cases) {
-    for (const auto& v : kAllVariants) {
-      auto args = with({"-w0"}, v[0], v[1]);
-      args.insert(args.end(), c.opts.begin(), c.opts.end());
-      args.push_back("mine_steps.txt");
-      args.push_back("-");
-      ProgramRun r = run_program(kBin, args);
-      EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(pattern_set(r.out), c.lines) << joined(args);
-    }
+    expect_steps(kAllVariants, {"-w0"}, c.opts, c.lines);
   }
 }
 
@@ -255,16 +254,7 @@ TEST(VelsparMine, ClosedAndMaximalWithSizeLimits) {
       {{"-tc", "-m5", "-n3"}, {}},
   };
   for (const auto& c : cases) {
-    for (const auto& v : kVariants) {
-      auto args = with({"-w0"}, v[0], v[1]);
-      args.insert(args.end(), c.opts.begin(), c.opts.end());
-      args.push_back("mine_steps.txt");
-      args.push_back("-");
-      ProgramRun r = run_program(kBin, args);
-      EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(pattern_set(r.out), c.lines)
-          << c.opts[0] << " " << c.opts[1] << " " << v[0] << v[1];
-    }
+    expect_steps(kVariants, {"-w0"}, c.opts, c.lines);
   }
 }
 
