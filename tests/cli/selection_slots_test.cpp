@@ -15,8 +15,8 @@ namespace {
 const char kTrains[] = "a 1.0\na 1.001\na 2.0\nb 1.0005\nb 2.0005\nb 3\n";
 
 struct Order {
-  const char* names;    // the selection file
-  const char* isets;    // velspar's closed item sets: their item order follows the numbering
+  const char* names;  // the selection file
+  const char* isets;  // velspar's closed item sets: their item order follows the numbering
 };
 
 const Order kOrders[] = {
@@ -38,8 +38,7 @@ std::string input_dir(const Order& o) {
 TEST(SelectionSlots, VsppspEstimatesFromEveryItemOfTheSelectionInAnyOrder) {
   // Three trains: windows of a and b anchored three times, the simple model
   // spreads them over the three pairs of three trains.
-  const std::string spectrum =
-      "1 1 0.812\n1 2 0.812\n1 3 0.541\n2 1 1.104\n2 2 0.552\n2 3 0.184\n";
+  const std::string spectrum = "1 1 0.812\n1 2 0.812\n1 3 0.541\n2 1 1.104\n2 2 0.552\n2 3 0.184\n";
   for (const Order& o : kOrders) {
     const std::string dir = input_dir(o);
     const std::vector<std::string> args = {"-m1", "-s1", "-w0.01", "-S1", "-Rsel.txt", "ab.txt"};
