@@ -179,7 +179,8 @@ double* tns_points(TrainSet* set);
 // item of the base has a slot (an empty one where it has no events, as for
 // an item of a selection that the file does not name), also after an
 // error. 1 after a train layout, 0 after a pair layout, a negative
-// TrainError otherwise (also in err). The reader must outlive any tns_errmsg about this read.
+// TrainError otherwise (also in err). The reader must outlive any
+// tns_errmsg about this read.
 int tns_read(TrainSet* set, TabRead* reader, int mode);
 // The message of err, positioned for input errors, written into buf of size
 // bytes (without buf into a module buffer overwritten by the next call).
