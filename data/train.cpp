@@ -1,8 +1,9 @@
 // Trains and train sets. Invariants kept here:
 //  - a train record has room for `size` events plus the sentinel, and
 //    evts[cnt] is always +inf;
-//  - slots 0..cnt-1 of a set are valid (null = empty), cnt <= size, and a
-//    non-empty slot i holds the train of item i;
+//  - slots 0..cnt-1 of a set are valid (null = empty), cnt <= size, a
+//    non-empty slot i holds the train of item i, and the slots from cnt to
+//    size-1 are null;
 //  - total is the sum and max an upper bound of the event counts;
 //  - whatever changes the events drops tmin, tmax, the window maximum and the
 //    pooled events; sorting does not, as it keeps the same events.
@@ -615,6 +616,18 @@ struct Reader {
         if (Train* shrunk = trn_resize(t, t->cnt)) set->trns[i] = shrunk;
     }
   }
+
+  // Gives every item of the base a slot, an empty one where the item has no
+  // events, so that an item of a selection counts as a train wherever the
+  // selection lists it: the number of trains is then the same for the
+  // selection in any order. 0, or the error of a slot array that cannot grow.
+  int slot_every_item() const {
+    const int items = static_cast<int>(base->idmap->cnt);
+    if (items <= set->cnt) return 0;
+    if (!reserve_slot(set, items - 1)) return TrnErrNoMemory;
+    set->cnt = items;  // the slots beyond the old count are empty already
+    return 0;
+  }
 };
 
 }  // namespace
@@ -641,6 +654,7 @@ int tns_read(TrainSet* set, TabRead* trd, int mode) {
       break;
   }
   rd.finish();
+  if (const int e = rd.slot_every_item(); e && r >= 0) r = e;
   return set->err = r;
 }
 

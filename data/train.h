@@ -39,7 +39,8 @@ struct TrainSet {
   double tmax;      // cached latest event; -inf = not computed
   double seqwidth;  // width for which seqmax holds; 0 = nothing cached
   int seqmax;       // cached largest number of events in one window
-  int cnt;          // slots in use: one more than the largest item with a train
+  int cnt;          // slots in use: one more than the largest item with a train;
+                    // after tns_read at least the number of items of the base
   int size;         // capacity of the slot array
   Train** trns;     // slot i holds the train of item i, or is empty (null)
   double* points;   // pooled events ended by +inf, or null = not built
@@ -174,9 +175,12 @@ int tns_recode(TrainSet* set, int dir);
 double* tns_points(TrainSet* set);
 // Reads a train file in layout mode from an opened reader, skipping a
 // byte-order mark at the start of the input; an item name longer than the
-// reader keeps and a NUL byte in any field are errors. 1 after a train
-// layout, 0 after a pair layout, a negative TrainError otherwise (also in
-// err). The reader must outlive any tns_errmsg about this read.
+// reader keeps and a NUL byte in any field are errors. Afterwards every
+// item of the base has a slot (an empty one where it has no events, as for
+// an item of a selection that the file does not name), also after an
+// error. 1 after a train layout, 0 after a pair layout, a negative
+// TrainError otherwise (also in err). The reader must outlive any
+// tns_errmsg about this read.
 int tns_read(TrainSet* set, TabRead* reader, int mode);
 // The message of err, positioned for input errors, written into buf of size
 // bytes (without buf into a module buffer overwritten by the next call).

@@ -190,8 +190,15 @@ struct Model {
 
   bool has_train(int i) const { return i >= 0 && i < static_cast<int>(slots.size()) && slots[i]; }
 
-  // tns_read in one of the four layouts.
+  // tns_read in one of the four layouts. Afterwards, also after an error,
+  // every item has a slot, an empty one where it has no events.
   int read_trains(const std::vector<Field>& fs, int mode) {
+    const int r = read_records(fs, mode);
+    if (slots.size() < names.size()) slots.resize(names.size());
+    return r;
+  }
+
+  int read_records(const std::vector<Field>& fs, int mode) {
     size_t k = 0;
     auto next = [&]() -> const Field& { return fs[std::min(k++, fs.size() - 1)]; };
     const bool add = app != AppNone;

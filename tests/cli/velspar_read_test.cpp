@@ -112,9 +112,9 @@ const Bad kBad[] = {
      "reading <stdin> ... [0 train(s), 0 event(s)] done [0.00s]." +
          fails("no (frequent) items found"),
      15},
-    {{"-R", "read_sel_none.txt", "read_pairs.txt"},
+    {{"-R", "read_sel_none.txt", "read_pairs.txt"},  // z has no events: an empty train
      "reading read_sel_none.txt ... [1 item(s)] done [0.00s].\n"
-     "reading read_pairs.txt ... [0 train(s), 0 event(s)] done [0.00s]." +
+     "reading read_pairs.txt ... [1 train(s), 0 event(s)] done [0.00s]." +
          fails("no (frequent) items found"),
      15},
     {{"-R", "bad_sel_empty.txt", "read_pairs.txt"},

@@ -388,6 +388,37 @@ TEST(TrainRead, SelectedItemWithoutTrainKeepsAnEmptySlot) {
   EXPECT_EQ(r.trains(), (Trains{{"y", {2}}, {"z", {1}}}));
 }
 
+TEST(TrainRead, EveryItemOfTheBaseHasASlotWhereverTheSelectionListsIt) {
+  // c has no events: it counts as an empty train in any position of the
+  // selection, so the number of slots does not depend on the order.
+  struct Case {
+    int mode;
+    const char* text;
+    const char* selection;
+    int result;
+    int cnt;
+    Trains trains;
+  } cases[] = {
+      {TrainReadItemTime, "a 1\nb 2\na 3\n", "a b c\n", 0, 3, {{"a", {1, 3}}, {"b", {2}}}},
+      {TrainReadItemTime, "a 1\nb 2\na 3\n", "c a b\n", 0, 3, {{"a", {1, 3}}, {"b", {2}}}},
+      {TrainReadItemTime, "a 1\nb 2\na 3\n", "b c a\n", 0, 3, {{"a", {1, 3}}, {"b", {2}}}},
+      {TrainReadTimeItem, "1 a\n2 z\n", "a x y\n", 0, 3, {{"a", {1}}}},
+      {TrainReadNamed, "a 1 2\nb\n", "a b c\n", 1, 3, {{"a", {1, 2}}, {"b", {}}}},
+      {TrainReadUnnamed, "1\n2\n", "1 9 2 8\n", 1, 4, {{"1", {1}}, {"2", {2}}}},
+      {TrainReadItemTime, "z 1\n", "x y\n", 0, 2, {}},  // nothing of the file selected
+      {TrainReadItemTime, "a 1\nc x\n", "a b c\n", TrnErrNumberExpected, 3, {{"a", {1}}}},
+      {TrainReadItemTime, "a 1\nb 2\n", nullptr, 0, 2, {{"a", {1}}, {"b", {2}}}},  // stays
+  };
+  for (const Case& c : cases) {
+    Read r(c.text, c.mode, c.selection);
+    const std::string where = std::string(c.text) + " / " + (c.selection ? c.selection : "-");
+    EXPECT_EQ(r.result, c.result) << where;
+    EXPECT_EQ(r.set->cnt, c.cnt) << where;
+    EXPECT_EQ(r.set->cnt, static_cast<int>(r.set->base->idmap->cnt)) << where;
+    EXPECT_EQ(r.trains(), c.trains) << where;
+  }
+}
+
 TEST(TrainRead, ReadingDropsTheCaches) {
   TrainSet* set = tns_create(nullptr);
   Input a("a 1\n");
