@@ -414,7 +414,7 @@ int psp_tnsminprob(const TrainSet* trains, double disp, double* prob) {
   return low;
 }
 
-int psp_tnsnegprob(const TrainSet* trains, double disp, double* prob) {
+int psp_tnsdispover(const TrainSet* trains, double disp, double* prob) {
   const int n = trains->cnt;
   if (n < 2 || trains->total == 0 || !(disp > 0)) return 0;
   // The lowest probability is that of the fewest events.
@@ -425,7 +425,8 @@ int psp_tnsnegprob(const TrainSet* trains, double disp, double* prob) {
   }
   // Times n * total, (k/total - 1/n) * disp + 1/n < 0 reads
   // disp * (total - n * k) > total: only a train with n * k < total, a share
-  // below 1/n, can fall below 0.
+  // below 1/n, can fall below 0, and only for a factor above
+  // total / (total - n * k).
   const uint64_t total = trains->total;
   if (kmin > 0 && static_cast<uint64_t>(n) > total / kmin) return 0;  // n * kmin > total
   const uint64_t below = total - static_cast<uint64_t>(n) * kmin;
@@ -438,6 +439,12 @@ int psp_tnsnegprob(const TrainSet* trains, double disp, double* prob) {
       std::fma(static_cast<long double>(disp), static_cast<long double>(below),
                -static_cast<long double>(total));
   if (!(excess > 0)) return 0;
+  // The limit's nearest double stays allowed: one division of two counts
+  // exact as doubles rounds it once. Beyond 2^53 events, more than memory
+  // holds, the limit itself decides.
+  constexpr uint64_t kExact = uint64_t{1} << 53;
+  if (total <= kExact && !(disp > static_cast<double>(total) / static_cast<double>(below)))
+    return 0;
   *prob = static_cast<double>(-excess / (static_cast<long double>(n) * total));
   return 1;
 }

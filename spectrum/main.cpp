@@ -84,7 +84,7 @@ void read_input(const PspOptions& opts) {
 // or the exact one where rounding leaves the estimate's at 0 or above.
 void refuse_dispersion(const PspOptions& opts) {
   double exact = 0;
-  if (!psp_tnsnegprob(trnset, opts.factor, &exact)) return;
+  if (!psp_tnsdispover(trnset, opts.factor, &exact)) return;
   double prob = exact;
   const int slot = psp_tnsminprob(trnset, opts.factor, &prob);
   if (!(prob < 0)) prob = exact;

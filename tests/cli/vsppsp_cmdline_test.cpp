@@ -327,7 +327,9 @@ TEST(VsppspCmdline, DispersionFactorThatMakesAProbabilityNegativeIsRefused) {
 // in all and k_min in the rarest of n trains, the rarest train's probability
 // is exactly 0, which the estimate's expression may compute as a residue
 // below 0: the factor is still accepted and gives the spectrum of a
-// probability of 0. Only a factor beyond it, by however little, is refused.
+// probability of 0, and so is the limit's nearest double where it lies
+// above the limit. A factor beyond that, by however little, is refused,
+// also where the estimate's expression would leave it at 0 or above.
 TEST(VsppspCmdline, DispersionFactorAtTheLimitIsAccepted) {
   const std::string dir = scratch_dir();
   // T = 7, n = 2, k_min = 3: the limit is 7.
@@ -337,9 +339,15 @@ TEST(VsppspCmdline, DispersionFactorAtTheLimitIsAccepted) {
   for (int i = 1; i <= 8; ++i) text += "a " + std::to_string(i) + "\n";
   for (int i = 1; i <= 11; ++i) text += "b " + std::to_string(i) + ".001\n";
   write_text(dir + "/e19.txt", text);
+  // T = 72, n = 2, k_min = 31: the limit is 7.2, whose nearest double lies
+  // above it.
+  text.clear();
+  for (int i = 1; i <= 31; ++i) text += "a " + std::to_string(i) + "\n";
+  for (int i = 1; i <= 41; ++i) text += "b " + std::to_string(i) + ".001\n";
+  write_text(dir + "/e72.txt", text);
   struct Case {
     std::string file, factor;
-    std::string result;  // the spectrum, or the refusal
+    std::string result;  // the spectrum (empty: that of -e7.1999999999999993), or the refusal
   } cases[] = {
       {"e7.txt", "-e7", "1 1 0.169\n1 2 0.338\n1 3 0.451\n1 4 0.451\n"},
       {"e7.txt", "-e6.999999999999999", "1 1 0.169\n1 2 0.338\n1 3 0.451\n1 4 0.451\n"},
@@ -352,14 +360,21 @@ TEST(VsppspCmdline, DispersionFactorAtTheLimitIsAccepted) {
        "1 9 0.236\n1 10 0.26\n1 11 0.26\n"},
       {"e19.txt", "-e6.333333333333334",
        "invalid dispersion factor 6.333333333333334 (train a would get probability -2.22e-16)"},
+      {"e72.txt", "-e7.2", ""},
+      {"e72.txt", "-e7.200000000000001",
+       "invalid dispersion factor 7.200000000000001 (train a would get probability -7.4e-17)"},
   };
+  auto args_of = [&](const std::string& file, const std::string& factor) {
+    return std::vector<std::string>{"-m1", "-s1", "-w0.01", factor, "-S1", dir + "/" + file, "-"};
+  };
+  const auto below = run_program(kBin, args_of("e72.txt", "-e7.1999999999999993"));
+  ASSERT_EQ(below.status, 0) << below.err;
   for (const Case& c : cases) {
-    const std::vector<std::string> args = {
-        "-m1", "-s1", "-w0.01", c.factor, "-S1", dir + "/" + c.file, "-"};
+    const std::vector<std::string> args = args_of(c.file, c.factor);
     auto run = run_program(kBin, args);
     if (c.result.find("invalid") != 0) {
       EXPECT_EQ(run.status, 0) << joined(args) << run.err;
-      EXPECT_EQ(run.out, c.result) << joined(args);
+      EXPECT_EQ(run.out, c.result.empty() ? below.out : c.result) << joined(args);
       continue;
     }
     EXPECT_EQ(run.status, 35) << joined(args);
