@@ -15,7 +15,8 @@ namespace {
 // Messages indexed by minus the error code. Codes -16 to -25, -31 and -33
 // are the readers' own (their messages come from the readers), so they have
 // no text here, and a refusal of the program keeps a status no reader
-// shares.
+// shares. The values that -26, -34 and -35 refuse come as texts of
+// snum_format, so that a refused value never shows as an accepted one.
 constexpr const char* kErrMsgs[] = {
     "no error",                                  //   0
     "not enough memory",                         //  -1
@@ -43,7 +44,7 @@ constexpr const char* kErrMsgs[] = {
     nullptr,
     nullptr,
     nullptr,                                          // -21 .. -25
-    "invalid event range [%g, %g] (%s)",              // -26
+    "invalid event range [%s, %s] (%s)",              // -26
     "invalid surrogate data generation method '%c'",  // -27
     "invalid random function type '%c'",              // -28
     "processing aborted by user",                     // -29
@@ -51,9 +52,9 @@ constexpr const char* kErrMsgs[] = {
     nullptr,                                          // -31
     "output file %s would overwrite input file %s",   // -32
     nullptr,                                          // -33
-    "invalid block size %g (%s)",                     // -34
+    "invalid block size %s (%s)",                     // -34
     // -35
-    "invalid dispersion factor %g (train %s would get probability %.3g)",
+    "invalid dispersion factor %s (train %s would get probability %.3g)",
 };
 static_assert(sizeof kErrMsgs / sizeof kErrMsgs[0] == 36);
 static_assert(-pspcli::ErrUnknown == 30);

@@ -414,6 +414,41 @@ int psp_tnsminprob(const TrainSet* trains, double disp, double* prob) {
   return low;
 }
 
+int psp_tnsdispover(const TrainSet* trains, double disp, double* prob) {
+  const int n = trains->cnt;
+  if (n < 2 || trains->total == 0 || !(disp > 0)) return 0;
+  // The lowest probability is that of the fewest events.
+  uint64_t kmin = trains->total;
+  for (int k = 0; k < n; ++k) {
+    const Train* t = trains->trns[k];
+    kmin = std::min(kmin, static_cast<uint64_t>(t ? t->cnt : 0));
+  }
+  // Times n * total, (k/total - 1/n) * disp + 1/n < 0 reads
+  // disp * (total - n * k) > total: only a train with n * k < total, a share
+  // below 1/n, can fall below 0, and only for a factor above
+  // total / (total - n * k).
+  const uint64_t total = trains->total;
+  if (kmin > 0 && static_cast<uint64_t>(n) > total / kmin) return 0;  // n * kmin > total
+  const uint64_t below = total - static_cast<uint64_t>(n) * kmin;
+  if (below == 0) return 0;
+  // Both counts are exact as long doubles, and fma rounds the exact
+  // disp * below - total once: a rounding to nearest keeps its sign, and no
+  // nonzero value of it is small enough to underflow to 0.
+  static_assert(std::numeric_limits<long double>::digits >= 64, "every 64-bit count is exact");
+  const long double excess =
+      std::fma(static_cast<long double>(disp), static_cast<long double>(below),
+               -static_cast<long double>(total));
+  if (!(excess > 0)) return 0;
+  // The limit's nearest double stays allowed: one division of two counts
+  // exact as doubles rounds it once. Beyond 2^53 events, more than memory
+  // holds, the limit itself decides.
+  constexpr uint64_t kExact = uint64_t{1} << 53;
+  if (total <= kExact && !(disp > static_cast<double>(total) / static_cast<double>(below)))
+    return 0;
+  *prob = static_cast<double>(-excess / (static_cast<long double>(n) * total));
+  return 1;
+}
+
 PatSpec* vsp_estpsp(const TrainSet* trains, int target, int zmin, int zmax, uint64_t nsur,
                     uint64_t nsmpl, double width, double supp, double disp, long seed) {
   const uint64_t s =

@@ -15,7 +15,8 @@
 //   slot counting as a train without events, and never negative: a
 //   dispersion factor above 1 that pushes an item's probability below 0
 //   holds it at 0, which leaves that item out of the model (the program
-//   refuses such a factor; psp_tnsminprob finds it);
+//   refuses a factor over the limit, psp_tnsdispover; a rounding residue
+//   below 0 at the largest factor allowed is held at 0 like the rest);
 // - the result holds, per (size, support), the expected number of patterns
 //   over all nsur data sets, each rounded to the nearest whole count; a cell
 //   whose count rounds to zero stays empty.
@@ -74,3 +75,18 @@ int psp_tbgest(const TransactionBag* bag, PatSpec* psp, uint64_t nsur, uint64_t 
 // own expression: it is negative exactly when the estimate would raise a
 // probability to 0.
 int psp_tnsminprob(const TrainSet* trains, double disp, double* prob);
+
+// Whether the dispersion factor disp lies above the largest factor that
+// keeps every probability of the trains at or above 0, decided exactly
+// from the event counts: with the total T, the smallest count k_min and n
+// train slots, the limit is T / (T - n * k_min), and a factor is over it
+// when disp * (T - n * k_min) > T and disp lies above the limit rounded to
+// the nearest double, so that the limit, written in decimals to any digits
+// that read as it, is no refusal. No rounding turns a factor that gives
+// the rarest train 0 into a refusal, while psp_tnsminprob may show a
+// residue below 0 for it. Returns 1 when disp is over the limit, with that
+// train's probability (T - disp * (T - n * k_min)) / (n * T) in *prob,
+// negative and accurate to the last digits; 0 otherwise, and when the
+// estimate uses no probabilities (disp <= 0, fewer than two train slots,
+// no event), leaving *prob alone.
+int psp_tnsdispover(const TrainSet* trains, double disp, double* prob);

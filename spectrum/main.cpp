@@ -14,6 +14,7 @@
 #include "data/train.h"
 #include "engine/patspec.h"
 #include "foundation/cputime.h"
+#include "foundation/shortnum.h"
 #include "program/program.h"
 #include "program/runinput.h"
 #include "spectrum/border.h"
@@ -76,14 +77,20 @@ void read_input(const PspOptions& opts) {
 
 // Refuses a dispersion factor that gives a train a negative probability:
 // the estimate would hold it at 0, leaving the train out of the model
-// without a word. Names the train with the lowest probability (the first
-// in slot order among equals), the one that fixes the largest factor the
-// data allow.
+// without a word. Decided exactly from the event counts, so that the
+// largest factor the data allow is accepted. Names the train with the
+// lowest probability (the first in slot order among equals), the one that
+// fixes that largest factor, with the probability the estimate computes,
+// or the exact one where rounding leaves the estimate's at 0 or above.
 void refuse_dispersion(const PspOptions& opts) {
-  double prob = 0;
+  double exact = 0;
+  if (!psp_tnsdispover(trnset, opts.factor, &exact)) return;
+  double prob = exact;
   const int slot = psp_tnsminprob(trnset, opts.factor, &prob);
-  if (slot >= 0 && prob < 0)
-    prg_error(pspcli::ErrDispersion, opts.factor, ib_xname(trnset->base, slot), prob);
+  if (!(prob < 0)) prob = exact;
+  char factor[SnumSize];
+  prg_error(pspcli::ErrDispersion, snum_format(factor, opts.factor), ib_xname(trnset->base, slot),
+            prob);
 }
 
 // Estimates or generates the spectrum; the progress function shows the
@@ -101,10 +108,12 @@ void make_spectrum(const PspOptions& opts) {
     vsp_range(trnset, &beg, &end);
     // The identity draws nothing, so a range of infinite length is one it
     // can restrict the data to.
+    char first[SnumSize], last[SnumSize];
     if (end < beg || (opts.method != SurIdent && !vsp_rangeok(beg, end)))
-      prg_error(pspcli::ErrRange, beg, end, end < beg ? "end before start" : "length not finite");
+      prg_error(pspcli::ErrRange, snum_format(first, beg), snum_format(last, end),
+                end < beg ? "end before start" : "length not finite");
     if (opts.method == SurPermblk && !sur_blkok(opts.blksz, beg, end))
-      prg_error(pspcli::ErrBlockSize, opts.blksz,
+      prg_error(pspcli::ErrBlockSize, snum_format(first, opts.blksz),
                 opts.blksz > 0 ? "too small for the event range" : "not positive");
     std::fprintf(stderr, "generating pattern spectrum ... ");
     psp = vsp_genpsp(trnset, opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode, opts.width,

@@ -190,6 +190,10 @@ TEST(VsppspCmdline, ReversedEventRangeIsRefused) {
       {{"-a0.5", "-z-0.5"}, "invalid event range [0.5, -0.5] (end before start)"},
       {{"-a100"}, "invalid event range [100, 1] (end before start)"},  // end from the data
       {{"-z-3"}, "invalid event range [0, -3] (end before start)"},    // start from the data
+      // Bounds that six digits would show as equal.
+      {{"-a5.0000001", "-z5"}, "invalid event range [5.0000001, 5] (end before start)"},
+      {{"-a0.30000000000000004", "-z0.3"},
+       "invalid event range [0.30000000000000004, 0.3] (end before start)"},
   };
   const std::string reading =
       "reading read_pairs.txt ... [2 train(s), 3 event(s)] done [0.00s].\n"
@@ -222,8 +226,12 @@ TEST(VsppspCmdline, BlockSizeThatCannotBlockIsRefused) {
   const Rejected cases[] = {
       {{"-B0"}, "invalid block size 0 (not positive)", 34},
       {{"-B-1"}, "invalid block size -1 (not positive)", 34},
-      {{"-B-1e999"}, "invalid block size -1.79769e+308 (not positive)", 34},
+      {{"-B-1e999"}, "invalid block size -1.7976931348623157e+308 (not positive)", 34},
+      {{"-B-0.12345678901"}, "invalid block size -0.12345678901 (not positive)", 34},
       {{"-B1e-300"}, "invalid block size 1e-300 (too small for the event range)", 34},
+      {{"-B1.0000001e-300"},
+       "invalid block size 1.0000001e-300 (too small for the event range)",
+       34},
       // Half the spacing of the doubles at 1 or less moves no block end there.
       {{"-B1.1e-16"}, "invalid block size 1.1e-16 (too small for the event range)", 34},
       // The range's bounds decide, not the times of the events.
@@ -281,7 +289,11 @@ TEST(VsppspCmdline, DispersionFactorThatMakesAProbabilityNegativeIsRefused) {
       {{}, ""},  // the default 0.5
       {{"-e1"}, ""},
       {{"-e5.79"}, ""},
+      {{"-e5.8"}, ""},  // the limit itself
       {{"-e5.81"}, "invalid dispersion factor 5.81 (train b would get probability -0.000287)"},
+      // Not the 5.8 that six digits would show.
+      {{"-e5.80000000001"},
+       "invalid dispersion factor 5.80000000001 (train b would get probability -2.87e-13)"},
       {{"-e20"}, "invalid dispersion factor 20 (train b would get probability -0.408)"},
       {{"-ge", "-Ts", "-e20"},
        "invalid dispersion factor 20 (train b would get probability -0.408)"},
@@ -308,6 +320,66 @@ TEST(VsppspCmdline, DispersionFactorThatMakesAProbabilityNegativeIsRefused) {
         << joined(args);
     EXPECT_EQ(run.out, "") << joined(args);  // no border either
     EXPECT_TRUE(listing(dir).empty()) << joined(args);
+  }
+}
+
+// At the largest factor the data allow, T / (T - n * k_min) with T events
+// in all and k_min in the rarest of n trains, the rarest train's probability
+// is exactly 0, which the estimate's expression may compute as a residue
+// below 0: the factor is still accepted and gives the spectrum of a
+// probability of 0, and so is the limit's nearest double where it lies
+// above the limit. A factor beyond that, by however little, is refused,
+// also where the estimate's expression would leave it at 0 or above.
+TEST(VsppspCmdline, DispersionFactorAtTheLimitIsAccepted) {
+  const std::string dir = scratch_dir();
+  // T = 7, n = 2, k_min = 3: the limit is 7.
+  write_text(dir + "/e7.txt", "a 1\na 2\na 3\nb 1.001\nb 2.001\nb 3.001\nb 4\n");
+  // T = 19, n = 2, k_min = 8: the limit is 19/3, between two doubles.
+  std::string text;
+  for (int i = 1; i <= 8; ++i) text += "a " + std::to_string(i) + "\n";
+  for (int i = 1; i <= 11; ++i) text += "b " + std::to_string(i) + ".001\n";
+  write_text(dir + "/e19.txt", text);
+  // T = 72, n = 2, k_min = 31: the limit is 7.2, whose nearest double lies
+  // above it.
+  text.clear();
+  for (int i = 1; i <= 31; ++i) text += "a " + std::to_string(i) + "\n";
+  for (int i = 1; i <= 41; ++i) text += "b " + std::to_string(i) + ".001\n";
+  write_text(dir + "/e72.txt", text);
+  struct Case {
+    std::string file, factor;
+    std::string result;  // the spectrum (empty: that of -e7.1999999999999993), or the refusal
+  } cases[] = {
+      {"e7.txt", "-e7", "1 1 0.169\n1 2 0.338\n1 3 0.451\n1 4 0.451\n"},
+      {"e7.txt", "-e6.999999999999999", "1 1 0.169\n1 2 0.338\n1 3 0.451\n1 4 0.451\n"},
+      {"e7.txt", "-e7.0000001",
+       "invalid dispersion factor 7.0000001 (train a would get probability -7.14e-09)"},
+      {"e7.txt", "-e7.000000000000001",
+       "invalid dispersion factor 7.000000000000001 (train a would get probability -2.22e-16)"},
+      {"e19.txt", "-e6.333333333333333",
+       "1 2 0.002\n1 3 0.008\n1 4 0.022\n1 5 0.049\n1 6 0.089\n1 7 0.14\n1 8 0.193\n"
+       "1 9 0.236\n1 10 0.26\n1 11 0.26\n"},
+      {"e19.txt", "-e6.333333333333334",
+       "invalid dispersion factor 6.333333333333334 (train a would get probability -2.22e-16)"},
+      {"e72.txt", "-e7.2", ""},
+      {"e72.txt", "-e7.200000000000001",
+       "invalid dispersion factor 7.200000000000001 (train a would get probability -7.4e-17)"},
+  };
+  auto args_of = [&](const std::string& file, const std::string& factor) {
+    return std::vector<std::string>{"-m1", "-s1", "-w0.01", factor, "-S1", dir + "/" + file, "-"};
+  };
+  const auto below = run_program(kBin, args_of("e72.txt", "-e7.1999999999999993"));
+  ASSERT_EQ(below.status, 0) << below.err;
+  for (const Case& c : cases) {
+    const std::vector<std::string> args = args_of(c.file, c.factor);
+    auto run = run_program(kBin, args);
+    if (c.result.find("invalid") != 0) {
+      EXPECT_EQ(run.status, 0) << joined(args) << run.err;
+      EXPECT_EQ(run.out, c.result.empty() ? below.out : c.result) << joined(args);
+      continue;
+    }
+    EXPECT_EQ(run.status, 35) << joined(args);
+    EXPECT_TRUE(ends_with(run.err, "\n" + kBin + ": " + c.result + "\n")) << run.err;
+    EXPECT_EQ(run.out, "") << joined(args);
   }
 }
 

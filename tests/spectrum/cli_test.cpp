@@ -171,7 +171,7 @@ TEST(VsppspCliErrmsg, Table) {
   EXPECT_STREQ(psp_cli_errmsg(-16), "unknown error");  // a reader's slot
   EXPECT_STREQ(psp_cli_errmsg(-31), "unknown error");
   EXPECT_STREQ(psp_cli_errmsg(-25), "unknown error");
-  EXPECT_STREQ(psp_cli_errmsg(-26), "invalid event range [%g, %g] (%s)");
+  EXPECT_STREQ(psp_cli_errmsg(-26), "invalid event range [%s, %s] (%s)");
   EXPECT_STREQ(psp_cli_errmsg(-27), "invalid surrogate data generation method '%c'");
   EXPECT_STREQ(psp_cli_errmsg(-28), "invalid random function type '%c'");
   EXPECT_STREQ(psp_cli_errmsg(-29), "processing aborted by user");

@@ -304,4 +304,66 @@ TEST(Estimate, LowestProbabilityOfADispersionFactor) {
   EXPECT_EQ(prob, 99);
 }
 
+// Whether a factor is over the limit, decided from the counts: the largest
+// factor allowed, T / (T - n * k_min), or its nearest double where that lies
+// above it, is accepted even where the estimate's expression leaves a
+// residue below 0, and the next double above is refused with the exact
+// (tiny) probability, also where that expression gives 0 or more.
+TEST(Estimate, NegativeProbabilityDecidedExactly) {
+  auto times = [](int count) {
+    std::vector<double> t;
+    for (int i = 0; i < count; ++i) t.push_back(i);
+    return t;
+  };
+  const std::vector<double> c3 = times(3), c4 = times(4), c8 = times(8), c11 = times(11);
+  const std::vector<double> c31 = times(31), c41 = times(41);
+  Trains e7({&c3, &c4}), e19({&c8, &c11}), e72({&c31, &c41}), silent({&c3, nullptr, &c4});
+  const double above7 = std::nextafter(7.0, 8.0);
+  const double limit19 = 19.0 / 3, above19 = std::nextafter(limit19, 7.0);
+  const double above72 = std::nextafter(7.2, 8.0);  // 7.2 itself lies above 36/5
+  struct Case {
+    const Trains* trains;
+    double disp;
+    int negative;
+    double prob;  // (T - disp * (T - n * k_min)) / (n * T) where negative
+  } cases[] = {
+      {&e7, 7, 0, 0},
+      {&e7, std::nextafter(7.0, 0.0), 0, 0},
+      {&e7, above7, 1, (7 - above7) / 14},  // 7 - above7 is exact
+      {&e7, 7.0000001, 1, (7 - 7.0000001) / 14},
+      {&e7, 1e300, 1, (7 - 1e300) / 14},
+      {&e19, limit19, 0, 0},  // below 19/3
+      {&e19, above19, 1, (19 - 3 * static_cast<long double>(above19)) / 38},
+      {&e72, 7.2, 0, 0},
+      {&e72, above72, 1, (72 - 10 * static_cast<long double>(above72)) / 144},
+      {&silent, 1, 0, 0},  // an empty slot keeps its share of 0
+      {&silent, std::nextafter(1.0, 2.0), 1, -0x1p-52 / 3},
+      {&e7, 0, 0, 0},  // the simple model
+      {&e7, -5, 0, 0},
+  };
+  for (const Case& k : cases) {
+    double prob = 99;
+    EXPECT_EQ(psp_tnsdispover(&k.trains->set, k.disp, &prob), k.negative) << k.disp;
+    if (k.negative)
+      EXPECT_NEAR(prob, k.prob, std::fabs(k.prob) * 1e-15) << k.disp;
+    else
+      EXPECT_EQ(prob, 99) << k.disp;
+  }
+  // The estimate's expression at the limit: below 0 by a rounding residue,
+  // which the estimate holds at 0 as it does for a probability of 0.
+  double formula = 0;
+  EXPECT_EQ(psp_tnsminprob(&e7.set, 7, &formula), 0);
+  EXPECT_LT(formula, 0);
+  EXPECT_GT(formula, -1e-15);
+  EXPECT_EQ(psp_tnsminprob(&e72.set, above72, &formula), 0);
+  EXPECT_GE(formula, 0);
+  // No probabilities without two trains and an event.
+  const std::vector<double> none;
+  Trains one({&c3}), empty({&none, &none});
+  double prob = 99;
+  EXPECT_EQ(psp_tnsdispover(&one.set, 20, &prob), 0);
+  EXPECT_EQ(psp_tnsdispover(&empty.set, 20, &prob), 0);
+  EXPECT_EQ(prob, 99);
+}
+
 }  // namespace
