@@ -85,32 +85,23 @@ int fdn_nextlink(std::string& path) {
   return 1;
 }
 
-FILE* fdn_stream(int fd, int direction) {
+bool fdn_opento(int fd, int direction) {
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return nullptr;
-  const bool write = direction == FdnWrite;
-  const char* mode = write ? "w" : "rb";
-  if ((flags & O_ACCMODE) != (write ? O_RDONLY : O_WRONLY)) {
-    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return nullptr;
-    FILE* file = fdopen(copy, mode);
-    if (!file) close(copy);
-    return file;
-  }
-  // fdopen takes no descriptor open only the other way: the stream is made
-  // over /dev/null and the descriptor then put under it, so that every read
-  // or write fails as it does on the descriptor (a closed standard stream's
-  // stand-in, for one).
-  const int copy = open("/dev/null", (write ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+  if (flags < 0) return false;
+#ifdef O_PATH
+  // A descriptor for the path alone (a closed standard stream's stand-in)
+  // reads and writes nothing, whatever its access mode says.
+  if (flags & O_PATH) return false;
+#endif
+  const int mode = flags & O_ACCMODE;
+  return mode == O_RDWR || mode == (direction == FdnWrite ? O_WRONLY : O_RDONLY);
+}
+
+FILE* fdn_stream(int fd, int direction) {
+  if (!fdn_opento(fd, direction)) return nullptr;
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return nullptr;
-  FILE* file = fdopen(copy, mode);
-  if (!file) {
-    close(copy);
-    return nullptr;
-  }
-  if (dup3(fd, copy, O_CLOEXEC) < 0) {
-    std::fclose(file);
-    return nullptr;
-  }
+  FILE* file = fdopen(copy, direction == FdnWrite ? "w" : "rb");
+  if (!file) close(copy);
   return file;
 }

@@ -23,11 +23,16 @@ int fdn_number(const char* name);
 inline constexpr int FdnRead = 0;
 inline constexpr int FdnWrite = 1;
 
+// Whether the descriptor `fd` is open for reading or writing, as
+// `direction` says (open for both counts either way; a descriptor for a
+// path alone counts neither way).
+bool fdn_opento(int fd, int direction);
+
 // A stream, owned by the caller, over a duplicate of the descriptor `fd`
 // for reading or writing, at the descriptor's position and with its mode
-// (nothing is truncated). A descriptor open only in the other direction
-// gives a stream whose every read or write fails, as it fails on the
-// descriptor. None when `fd` is not open or no stream can be made.
+// (nothing is truncated). None when `fd` is not open in that direction
+// (fdn_opento) or no stream can be made, so that a descriptor that would
+// fail every read or write fails at its opening instead.
 FILE* fdn_stream(int fd, int direction);
 
 // One step along the symbolic link `path`, as text: `path` becomes the

@@ -26,6 +26,7 @@ TabRead* tread = nullptr;           // reader of the selection and the trains; n
 TrainSet* trnset = nullptr;         // the trains
 Miner* velspar = nullptr;           // the mining engine
 ItemSetReporter* report = nullptr;  // receives, filters, counts and writes the patterns
+FILE* spectrum_file = nullptr;      // the open spectrum file (-P), until it is written
 
 // Refuses a run whose output, standard output included when the run writes
 // to it, is one of its input files or another of its outputs, before
@@ -47,7 +48,9 @@ void read_input(const VelsparOptions& opts) {
 }
 
 // Creates the miner and prepares the trains, then the reporter with its
-// border, spectrum, formats and output.
+// border, spectrum, formats and output. Both output files are opened here,
+// the patterns' first, so that a run that cannot write one of them ends
+// before the mining.
 void set_up_mining(VelsparOptions& opts) {
   // The progress lines are written here, not by the engine, so that the
   // pattern file's line ends in "done" only once the file is complete.
@@ -82,6 +85,7 @@ void set_up_mining(VelsparOptions& opts) {
     prg_error(cli::ErrNoMemory);
   r = isr_open(report, prg_open_output(opts.fn_out), opts.fn_out);
   if (r) prg_error(r, report->name);
+  spectrum_file = prg_open_output(opts.fn_psp);
   if (isr_setup(report) < 0) prg_error(cli::ErrNoMemory);
 }
 
@@ -102,7 +106,7 @@ void set_up_mining(VelsparOptions& opts) {
   prg_keep_output(opts.fn_out);
   std::fprintf(stderr, " done [%.2fs].\n", cpu_seconds_since(start));
   if (opts.stats) isr_prstats(report, stdout, 0);
-  if (opts.fn_psp) prg_write_spectrum(report->pspec, opts.fn_psp, 1.0);
+  if (opts.fn_psp) prg_write_spectrum(report->pspec, spectrum_file, opts.fn_psp, 1.0);
   prg_finish();
 }
 

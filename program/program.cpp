@@ -14,6 +14,7 @@
 
 #include "engine/patspec.h"
 #include "foundation/cputime.h"
+#include "foundation/fdname.h"
 #include "foundation/outfile.h"
 #include "foundation/tabwrite.h"
 
@@ -43,6 +44,13 @@ void guard_standard_descriptors() {
 }
 
 const char* shown(const char* name) { return *name ? name : "<stdout>"; }
+
+// Whether the output `name` (none: no file) is standard output: the empty
+// name, or one that stands for descriptor 1. Such a name is written through
+// the process's own stream, so that what goes there keeps its order.
+bool standard_output(const char* name) {
+  return name && (!*name || fdn_number(name) == STDOUT_FILENO);
+}
 
 }  // namespace
 
@@ -80,7 +88,11 @@ void prg_finish() {
 
 FILE* prg_open_output(const char* fname) {
   if (!fname || !*fname) return nullptr;
-  FILE* file = ofl_open(fname);
+  FILE* file = nullptr;
+  if (!standard_output(fname))
+    file = ofl_open(fname);
+  else if (fdn_opento(STDOUT_FILENO, FdnWrite))
+    file = stdout;
   if (!file) prg_error(PrgErrFileOpen, fname);
   return file;
 }
@@ -93,7 +105,8 @@ void prg_refuse_same_files(std::initializer_list<const char*> inputs,
                            std::initializer_list<const char*> outputs, int code) {
   for (const char* out : outputs)
     for (const char* in : inputs)
-      if (ofl_samefile(in, out)) prg_error(code, shown(out), *in ? in : "<stdin>");
+      if (ofl_samefile(in, standard_output(out) ? "" : out))
+        prg_error(code, shown(out), *in ? in : "<stdin>");
 }
 
 void prg_refuse_same_outputs(std::initializer_list<const char*> outputs, int code) {
@@ -101,8 +114,9 @@ void prg_refuse_same_outputs(std::initializer_list<const char*> outputs, int cod
   for (const char* name : outputs) {
     if (!name) continue;
     for (const char* other : earlier) {
-      // Standard output named twice is one stream written in turn.
-      if (!*name && !*other) continue;
+      // Standard output named twice, by any name, is one stream written in
+      // turn.
+      if (standard_output(name) && standard_output(other)) continue;
       if (!ofl_sameoutput(name, other)) continue;
       // The text outlives the call, which does not return.
       static std::string text;
@@ -114,12 +128,11 @@ void prg_refuse_same_outputs(std::initializer_list<const char*> outputs, int cod
   }
 }
 
-void prg_write_spectrum(const PatSpec* psp, const char* fname, double scale) {
+void prg_write_spectrum(const PatSpec* psp, FILE* out, const char* fname, double scale) {
   const std::clock_t start = std::clock();
   TabWritePtr twrite(twr_create());
   if (!twrite) prg_error(PrgErrNoMemory);
-  if (twr_open(twrite.get(), prg_open_output(fname), fname) != 0)
-    prg_error(PrgErrFileOpen, twrite->name);
+  if (twr_open(twrite.get(), out, fname) != 0) prg_error(PrgErrFileOpen, twrite->name);
   // The writer borrows the name; it outlives the writer.
   const char* name = twrite->name;
   std::fprintf(stderr, "writing %s ... ", name);

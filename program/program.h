@@ -50,9 +50,14 @@ const char* prg_init(int argc, char* argv[], const char* fallback, PrgErrmsg err
 // failure of either is a write error on "<stdout>" or on the file).
 [[noreturn]] void prg_finish();
 
-// Opens a named output file for the writers: null for no name or the empty
-// name (standard output); a file that cannot be opened ends the process.
-// Until prg_keep_output the file's target keeps its earlier contents.
+// Opens a named output file for the writers, before the long work of the
+// run, so that an output that cannot be opened ends the run at once: null
+// for no name or the empty name (standard output), the process's standard
+// output itself for a name that stands for descriptor 1 (/dev/stdout,
+// /dev/fd/1, links to them), else the stream of the file, owned by the
+// caller. A file that cannot be opened, or a descriptor not open for
+// writing, ends the process. Until prg_keep_output the file's target keeps
+// its earlier contents.
 FILE* prg_open_output(const char* fname);
 
 // Puts the output file `fname` (none or empty: nothing to do) in place once
@@ -64,8 +69,9 @@ void prg_keep_output(const char* fname);
 // Ends the process with error `code` ("output file %s would overwrite input
 // file %s") when an output file is one of the input files, before anything
 // is read or written. Names may be null (no file) or empty (standard input
-// or output, shown as "<stdin>" or "<stdout>"). Outputs are tried in turn,
-// each against every input.
+// or output, shown as "<stdin>" or "<stdout>"; a name that stands for
+// descriptor 1 is standard output too, shown as given). Outputs are tried
+// in turn, each against every input.
 void prg_refuse_same_files(std::initializer_list<const char*> inputs,
                            std::initializer_list<const char*> outputs, int code);
 
@@ -74,13 +80,15 @@ void prg_refuse_same_files(std::initializer_list<const char*> inputs,
 // the earlier one) when two outputs are one file, before anything is
 // written: one regular file by any name or link, or one path where a file
 // that does not exist yet would be made. Outputs are given in the order
-// they are written; null is no file, empty is standard output (named twice,
-// it is one stream written in turn, not a clash).
+// they are written; null is no file, empty is standard output, and so is a
+// name that stands for descriptor 1 (named twice, by any of its names,
+// standard output is one stream written in turn, not a clash).
 void prg_refuse_same_outputs(std::initializer_list<const char*> outputs, int code);
 
-// Writes the spectrum to `fname` (empty: standard output) with its signature
-// counts multiplied by `scale`, between the progress line's "writing %s ... "
-// and "[%zu signature(s)] done [%.2fs].", and puts the file in place. A
-// file that cannot be opened, written, closed or put in place ends the
-// process.
-void prg_write_spectrum(const PatSpec* psp, const char* fname, double scale);
+// Writes the spectrum to `out`, what prg_open_output gave for `fname`
+// (empty: standard output), with its signature counts multiplied by
+// `scale`, between the progress line's "writing %s ... " and
+// "[%zu signature(s)] done [%.2fs].", then closes the stream (standard
+// output is only flushed) and puts the file in place. A file that cannot be
+// written, closed or put in place ends the process.
+void prg_write_spectrum(const PatSpec* psp, FILE* out, const char* fname, double scale);

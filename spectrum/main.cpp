@@ -93,28 +93,37 @@ void refuse_dispersion(const PspOptions& opts) {
             prob);
 }
 
+// Refuses a run whose spectrum cannot be made: with the estimate, a
+// dispersion factor too large for the data; with a generation, an event
+// range that is empty or not finite, or a block size that does not fit it.
+void refuse_spectrum(const PspOptions& opts) {
+  if (opts.method == SurEstimate) {
+    refuse_dispersion(opts);
+    return;
+  }
+  double beg = opts.tmin, end = opts.tmax;
+  vsp_range(trnset, &beg, &end);
+  // The identity draws nothing, so a range of infinite length is one it
+  // can restrict the data to.
+  char first[SnumSize], last[SnumSize];
+  if (end < beg || (opts.method != SurIdent && !vsp_rangeok(beg, end)))
+    prg_error(pspcli::ErrRange, snum_format(first, beg), snum_format(last, end),
+              end < beg ? "end before start" : "length not finite");
+  if (opts.method == SurPermblk && !sur_blkok(opts.blksz, beg, end))
+    prg_error(pspcli::ErrBlockSize, snum_format(first, opts.blksz),
+              opts.blksz > 0 ? "too small for the event range" : "not positive");
+}
+
 // Estimates or generates the spectrum; the progress function shows the
 // count of finished data sets while the generation runs.
 void make_spectrum(const PspOptions& opts) {
   const std::clock_t start = std::clock();
   if (opts.method == SurEstimate) {
-    refuse_dispersion(opts);
     std::fprintf(stderr, "estimating pattern spectrum ... ");
     psp = vsp_estpsp(trnset, opts.target, opts.zmin, opts.zmax, static_cast<uint64_t>(opts.cnt),
                      static_cast<uint64_t>(opts.samples), opts.width, opts.supp, opts.factor,
                      opts.seed);
   } else {
-    double beg = opts.tmin, end = opts.tmax;
-    vsp_range(trnset, &beg, &end);
-    // The identity draws nothing, so a range of infinite length is one it
-    // can restrict the data to.
-    char first[SnumSize], last[SnumSize];
-    if (end < beg || (opts.method != SurIdent && !vsp_rangeok(beg, end)))
-      prg_error(pspcli::ErrRange, snum_format(first, beg), snum_format(last, end),
-                end < beg ? "end before start" : "length not finite");
-    if (opts.method == SurPermblk && !sur_blkok(opts.blksz, beg, end))
-      prg_error(pspcli::ErrBlockSize, snum_format(first, opts.blksz),
-                opts.blksz > 0 ? "too small for the event range" : "not positive");
     std::fprintf(stderr, "generating pattern spectrum ... ");
     psp = vsp_genpsp(trnset, opts.target, opts.zmin, opts.zmax, opts.algo, opts.mode, opts.width,
                      opts.supp, opts.tmin, opts.tmax, opts.dens, opts.blksz, opts.cnt, opts.method,
@@ -138,9 +147,13 @@ void print_border(const PspOptions& opts) {
 [[noreturn]] void run(const PspOptions& opts) {
   refuse_same_files(opts);
   read_input(opts);
+  refuse_spectrum(opts);
+  // Opened before the long work, so that an output that cannot be written
+  // ends the run before it.
+  FILE* out = prg_open_output(opts.fn_out);
   make_spectrum(opts);
   // The mean counts per data set.
-  prg_write_spectrum(psp, opts.fn_out, 1.0 / static_cast<double>(opts.cnt));
+  prg_write_spectrum(psp, out, opts.fn_out, 1.0 / static_cast<double>(opts.cnt));
   if (opts.border) print_border(opts);
   prg_finish();
 }

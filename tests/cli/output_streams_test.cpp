@@ -111,7 +111,6 @@ TEST(OutputStreams, TwoOutputsThatAreOneFileAreRefused) {
       {{kVelspar, "-Z", "t.txt", "old.txt"}, ">>ol.txt", 14, "<stdout>" + out + "old.txt"},
       {{kVelspar, "-Z", "-Po", "t.txt"}, ">o", 14, "o" + out + "<stdout>"},
       {{kVelspar, "-Po", "t.txt", "-"}, ">o", 14, "o" + out + "<stdout>"},
-      {{kVelspar, "-Z", "t.txt", "/dev/stdout"}, ">o", 14, "<stdout>" + out + "/dev/stdout"},
       {{kVsppsp, "-gi", "-D", "t.txt", "sp"}, ">sp", 32, "<stdout>" + out + "sp"},
       {{kVsppsp, "-gi", "-D", "t.txt", "old.txt"}, ">>oh.txt", 32, "<stdout>" + out + "old.txt"},
   });
@@ -236,43 +235,40 @@ TEST(OutputStreams, DescriptorNamesWriteWhereTheDescriptorPoints) {
 }
 
 // A descriptor name whose descriptor cannot be written, or an input name
-// whose descriptor cannot be read, fails as standard output or input does
-// (a closed one fails both ways, whatever its stand-in), never with
-// success; the file behind a read-only descriptor stays as it was.
+// whose descriptor cannot be read, cannot be opened (a closed one neither
+// way, whatever its stand-in), never a success; the file behind a
+// read-only descriptor stays as it was.
 TEST(OutputStreams, DescriptorsThatDoNotTakeTheDirectionFail) {
   struct Case {
     std::vector<std::string> args;
     std::string redirect;
-    int status;
-    std::string tail;  // the end of standard error
-  };
-  const auto write_error = [](const std::string& name) {
-    return ": write error on file " + name + "\n";
-  };
-  const auto read_error = [](const std::string& name) {
-    return ": read error on file " + name + "\n";
+    std::string name;  // the file that cannot be opened
   };
   const std::vector<Case> cases = {
-      {{kVelspar, "t.txt", "/dev/stdout"}, ">&-", 4, write_error("/dev/stdout")},
-      {{kVelspar, "-P/dev/stdout", "t.txt", "o"}, ">&-", 4, write_error("/dev/stdout")},
-      {{kVelspar, "t.txt", "/proc/self/fd/1"}, ">&-", 4, write_error("/proc/self/fd/1")},
-      {{kVsppsp, "-gi", "t.txt", "/dev/stdout"}, ">&-", 4, write_error("/dev/stdout")},
-      {{kVelspar, "t.txt", "/dev/fd/3"}, "3<old.txt", 4, write_error("/dev/fd/3")},
-      {{kVelspar, "t.txt", "/dev/stderr"}, "2>&-", 4, ""},
-      {{kVelspar, "/dev/stdin", "o"}, "<&-", 3, read_error("/dev/stdin")},
-      {{kVelspar, "-R/dev/stdin", "t.txt", "o"}, "<&-", 3, read_error("/dev/stdin")},
-      {{kVsppsp, "-gi", "/dev/stdin", "sp"}, "<&-", 3, read_error("/dev/stdin")},
-      {{kVelspar, "/dev/fd/3", "o"}, "3>>old.txt", 3, read_error("/dev/fd/3")},
-      {{kVelspar, "t.txt", "/dev/stdin"}, "<&-", 4, write_error("/dev/stdin")},
-      {{kVsppsp, "-gi", "t.txt", "/dev/stdin"}, "<&-", 4, write_error("/dev/stdin")},
-      {{kVelspar, "/dev/stdout", "o"}, ">&-", 3, read_error("/dev/stdout")},
+      {{kVelspar, "t.txt", "/dev/stdout"}, ">&-", "/dev/stdout"},
+      {{kVelspar, "-P/dev/stdout", "t.txt", "o"}, ">&-", "/dev/stdout"},
+      {{kVelspar, "t.txt", "/proc/self/fd/1"}, ">&-", "/proc/self/fd/1"},
+      {{kVsppsp, "-gi", "t.txt", "/dev/stdout"}, ">&-", "/dev/stdout"},
+      {{kVelspar, "t.txt", "/dev/fd/3"}, "3<old.txt", "/dev/fd/3"},
+      {{kVelspar, "t.txt", "/dev/stderr"}, "2>&-", ""},
+      {{kVelspar, "/dev/stdin", "o"}, "<&-", "/dev/stdin"},
+      {{kVelspar, "-R/dev/stdin", "t.txt", "o"}, "<&-", "/dev/stdin"},
+      {{kVsppsp, "-gi", "/dev/stdin", "sp"}, "<&-", "/dev/stdin"},
+      {{kVelspar, "/dev/fd/3", "o"}, "3>>old.txt", "/dev/fd/3"},
+      {{kVelspar, "t.txt", "/dev/stdin"}, "<&-", "/dev/stdin"},
+      {{kVsppsp, "-gi", "t.txt", "/dev/stdin"}, "<&-", "/dev/stdin"},
+      {{kVelspar, "/dev/stdout", "o"}, ">&-", "/dev/stdout"},
   };
   for (const Case& c : cases) {
     const std::string what = joined(c.args) + c.redirect;
     const std::string dir = fixture_dir();
     const auto run = run_redirected(c.args, c.redirect, dir);
-    EXPECT_EQ(run.status, c.status) << what << "\n" << run.err;
-    EXPECT_TRUE(ends_with(run.err, c.tail)) << what << "\n" << run.err;
+    EXPECT_EQ(run.status, 2) << what << "\n" << run.err;
+    if (!c.name.empty()) {  // else standard error is the closed one
+      EXPECT_TRUE(ends_with(run.err, ": cannot open file " + c.name + "\n")) << what << "\n"
+                                                                             << run.err;
+    }
+    EXPECT_EQ(run.err.find("writing"), std::string::npos) << what;
     EXPECT_EQ(read_file(dir + "/old.txt"), "earlier\n") << what;
   }
 }

@@ -126,26 +126,46 @@ TEST(FdName, AStreamWritesWithTheDescriptorsModeAndPosition) {
   close(positioned);
 }
 
-TEST(FdName, TheWrongDirectionFailsAndAClosedDescriptorOpensNothing) {
+// A descriptor that cannot move data the way asked opens nothing, so that
+// its failure comes at the opening rather than at the first read or write;
+// one open both ways opens either way. The descriptor itself stays open.
+TEST(FdName, OnlyADescriptorOpenInTheDirectionGivesAStream) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
-  FILE* out = fdn_stream(p[0], FdnWrite);  // the read end
-  ASSERT_NE(out, nullptr);
-  std::fputs("lost\n", out);
-  EXPECT_NE(std::fflush(out), 0);
-  EXPECT_TRUE(std::ferror(out));
-  std::fclose(out);
-  FILE* in = fdn_stream(p[1], FdnRead);  // the write end
-  ASSERT_NE(in, nullptr);
-  EXPECT_EQ(std::fgetc(in), EOF);
-  EXPECT_TRUE(std::ferror(in));
-  std::fclose(in);
-  EXPECT_NE(fcntl(p[0], F_GETFD), -1);  // both ends stay open
-  EXPECT_NE(fcntl(p[1], F_GETFD), -1);
-  close(p[0]);
-  close(p[1]);
-  EXPECT_EQ(fdn_stream(p[0], FdnWrite), nullptr);
-  EXPECT_EQ(fdn_stream(p[1], FdnRead), nullptr);
+  const int both = open("/dev/null", O_RDWR);
+  const int path_only = open("/dev/null", O_PATH);
+  const int closed = open("/dev/null", O_RDONLY);
+  ASSERT_GE(both, 0);
+  ASSERT_GE(path_only, 0);
+  ASSERT_GE(closed, 0);
+  close(closed);
+  struct Case {
+    const char* what;
+    int fd, direction;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"read end, writing", p[0], FdnWrite, false},
+      {"write end, reading", p[1], FdnRead, false},
+      {"read end, reading", p[0], FdnRead, true},
+      {"write end, writing", p[1], FdnWrite, true},
+      {"both ways, reading", both, FdnRead, true},
+      {"both ways, writing", both, FdnWrite, true},
+      {"path only, reading", path_only, FdnRead, false},
+      {"path only, writing", path_only, FdnWrite, false},
+      {"closed, reading", closed, FdnRead, false},
+      {"closed, writing", closed, FdnWrite, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fdn_opento(c.fd, c.direction), c.opens) << c.what;
+    FILE* f = fdn_stream(c.fd, c.direction);
+    EXPECT_EQ(f != nullptr, c.opens) << c.what;
+    if (f) std::fclose(f);
+  }
+  for (int fd : {p[0], p[1], both, path_only}) {
+    EXPECT_NE(fcntl(fd, F_GETFD), -1) << fd;
+    close(fd);
+  }
 }
 
 }  // namespace

@@ -364,6 +364,23 @@ TEST(TabRead, ADescriptorNameIsReadThroughTheDescriptor) {
   std::remove(path.c_str());
 }
 
+// A descriptor name that cannot be read fails at its opening, as a file
+// that cannot be opened does, not at the first read.
+TEST(TabRead, ADescriptorNameNotOpenForReadingCannotBeOpened) {
+  const std::string path = testing::TempDir() + "tabread_wronly.txt";
+  for (int flags : {O_WRONLY, O_PATH}) {
+    const int fd = open(path.c_str(), flags | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    TabReadPtr trd(trd_create());
+    EXPECT_EQ(trd_open(trd.get(), nullptr, name.c_str()), -2) << flags;
+    EXPECT_STREQ(trd->name, name.c_str());  // for the caller's message
+    EXPECT_EQ(trd->stream, nullptr);
+    close(fd);
+  }
+  std::remove(path.c_str());
+}
+
 TEST(TabRead, ReadErrorIsReported) {
   std::string path = testing::TempDir() + "tabread_error.txt";
   FILE* f = std::fopen(path.c_str(), "wb");  // reading a write-only stream fails
