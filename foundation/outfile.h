@@ -1,39 +1,37 @@
 // Output files that replace their target only once they are written whole,
 // and the checks that keep a run from destroying its own input.
 //
-// A named output whose target is a regular file with one link, or does not
-// exist yet, is written to a temporary file in the target's folder (a
-// symbolic link is followed to the file it names): "<target>.tmpXXXXXX",
-// or, where that name would be too long for the folder, the target's name
-// cut short before ".tmpXXXXXX". The new file gets the target's permissions
-// without its set-user-ID and set-group-ID bits, its extended attributes
-// (the access ACL among them) without file capabilities, and its owner and
-// group where the process may set them; for a target that does not exist,
-// the permissions any new file gets in that folder (the umask, or the
-// folder's default ACL). ofl_keep renames such a file over its
-// target once the caller has closed it; until then the target keeps its
-// earlier contents, and a process that exits, or is ended by a signal whose
-// default action ends it, removes the temporary files not yet renamed.
-// A name that stands for a descriptor of the process (/dev/stdout,
-// /dev/fd/1, /proc/self/fd/1, see fdname.h) is written in place through a
-// duplicate of that descriptor, with its mode and position; one that is not
-// open cannot be opened. Every other output is opened directly and written
-// in place: any other name in a folder of /proc, a file that is not
-// regular (a device, a pipe), a file with more than one link (so that every
-// name of it sees the new contents), a file whose attributes the new file
-// may not be given, a file of another user in a sticky folder that the
-// process may not rename over, and a file in a folder that takes no new
-// file (no right to add a name, a read-only file system). A temporary file
-// that cannot be made for any other reason (no descriptor, space or inode
-// left) is a failure to open the output, and the target stays as it was.
-//
-// Invariants: the pending list holds, in opening order, one entry per
-// temporary file; an entry is live from its file's creation until the file
-// is renamed or removed, and the folder it was made in is held by a
-// descriptor, so that renaming or removing it does not depend on the
-// folder's name. The stream of an entry belongs to the caller, who closes
-// it before keeping it. The list is process-wide and used by the main
-// thread only; the signal handler only reads live entries.
+// How ofl_open opens an output, one rule after the other (links are
+// followed to the file they lead to, so that a link stays a link):
+// - Through the descriptor: a name that stands for a descriptor of the
+//   process (/dev/stdout, /dev/fd/1, /proc/self/fd/1, see fdname.h) is
+//   written through a duplicate of that descriptor, with its mode and
+//   position; one that is not open cannot be opened.
+// - In place, made where missing: any other name in a folder of /proc, a
+//   name whose links do not resolve, a file that is not regular (a device,
+//   a pipe), a file with more than one link (so that every name of it sees
+//   the new contents), a file the process may not write (opening it then
+//   fails), a file whose attributes the new file may not be given, and a
+//   file in a folder that takes no new file (no right to add a name, a
+//   read-only file system).
+// - In place, the file that is there: a file of another user in a sticky
+//   folder that the process may not rename over.
+// - Replaced: a regular file with one link, or a name no file has yet, is
+//   written to a temporary file in the target's folder, "<target>.tmpXXXXXX",
+//   or, where that name would be too long for the folder, the target's name
+//   cut short before ".tmpXXXXXX". The new file gets the target's
+//   permissions without its set-user-ID and set-group-ID bits, its extended
+//   attributes (the access ACL among them) without file capabilities, and
+//   its owner and group where the process may set them; for a target that
+//   does not exist, the permissions any new file gets in that folder (the
+//   umask, or the folder's default ACL). ofl_keep renames such a file over
+//   its target once the caller has closed it; until then the target keeps
+//   its earlier contents, and a process that exits, or is ended by a signal
+//   whose default action ends it, removes the temporary files not yet
+//   renamed (see outfile_pending.h).
+// - Refused: a temporary file that cannot be made for any other reason (no
+//   descriptor, space or inode left, no room for an attribute) is a failure
+//   to open the output, and the target stays as it was.
 #pragma once
 
 #include <cstdio>
