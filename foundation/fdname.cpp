@@ -54,6 +54,17 @@ int entry_number(std::string_view entry) {
   return static_cast<int>(n);
 }
 
+// Whether the link `st` in `folder` is one the kernel's rule on shared
+// folders forbids to follow (fs.protected_symlinks, applied whatever the
+// setting): a world-writable sticky folder's link owned by neither the
+// process nor the folder's owner, planted there for whoever follows it.
+bool shared_sticky_refuses(const std::string& folder, const struct stat& st) {
+  struct stat dir;
+  if (stat(folder.c_str(), &dir) != 0) return false;
+  const mode_t shared = S_ISVTX | S_IWOTH;
+  return (dir.st_mode & shared) == shared && st.st_uid != geteuid() && st.st_uid != dir.st_uid;
+}
+
 }  // namespace
 
 int fdn_number(const char* name) {
@@ -73,11 +84,13 @@ int fdn_number(const char* name) {
 int fdn_nextlink(std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+  const size_t k = path.rfind('/');
+  if (shared_sticky_refuses(k == std::string::npos ? "." : k == 0 ? "/" : path.substr(0, k), st))
+    return -2;
   char link[PATH_MAX];
   const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
   if (n <= 0) return -1;
   link[n] = '\0';
-  const size_t k = path.rfind('/');
   if (link[0] == '/' || k == std::string::npos)
     path = link;
   else

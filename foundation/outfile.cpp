@@ -3,12 +3,16 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -43,17 +47,27 @@ bool proc_folder(const std::string& folder) {
   return stat("/proc/self/fd", &proc) == 0 && st.st_dev == proc.st_dev;
 }
 
+// Where the walk of an output's links ends.
+enum class Walk {
+  kFile,     // at the file, or the name no file has yet, in `path`
+  kDirect,   // nowhere to replace: the output is opened by its name
+  kRefused,  // at a link that is not to be followed (see fdn_nextlink)
+};
+
 // Follows the symbolic links of `name` to the file they lead to, so that
-// the link stays and the file it names is replaced. False when the output
-// is to be opened directly.
-bool resolve(const char* name, std::string& path) {
+// the link stays and the file it names is replaced. As many links as the
+// kernel follows (40) lead somewhere; one more is opened by its name, and
+// fails as the kernel fails it.
+Walk resolve(const char* name, std::string& path) {
   path = name;
-  for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit on links
-    if (proc_folder(folder_of(path))) return false;
+  for (int hop = 0; hop <= 40; ++hop) {
+    if (proc_folder(folder_of(path))) return Walk::kDirect;
     const int step = fdn_nextlink(path);
-    if (step <= 0) return step == 0;  // the file itself, or a link that cannot be read
+    if (step == 0) return Walk::kFile;
+    if (step == -2) return Walk::kRefused;
+    if (step < 0) return Walk::kDirect;  // a link that cannot be read
   }
-  return false;
+  return Walk::kDirect;
 }
 
 // Whether the process may rename over files of other users in a sticky
@@ -65,14 +79,70 @@ bool may_override_owner() {
   return (data[CAP_FOWNER / 32].effective >> (CAP_FOWNER % 32)) & 1U;
 }
 
-// Whether the folder `dir` is sticky and its file `st` would refuse to be
+// Whether the sticky folder `folder` keeps its file `st` from being
 // replaced: only the file's owner, the folder's owner or a process that may
 // override owners can rename over it there.
-bool sticky_refuses(int dir, const struct stat& st) {
-  struct stat folder;
-  if (fstat(dir, &folder) != 0 || !(folder.st_mode & S_ISVTX)) return false;
+bool sticky_refuses(const struct stat& folder, const struct stat& st) {
   const uid_t me = geteuid();
-  return st.st_uid != me && folder.st_uid != me && !may_override_owner();
+  return (folder.st_mode & S_ISVTX) && st.st_uid != me && folder.st_uid != me &&
+         !may_override_owner();
+}
+
+// Whether the file `st` in a world-writable sticky folder (/tmp) was put
+// there by a third user, neither the process nor the folder's owner: the
+// kernel refuses to open it with O_CREAT where fs.protected_regular is set,
+// so that such a planted file reads no one's output; refused here whatever
+// the setting, for root too.
+bool planted(const struct stat& folder, const struct stat& st) {
+  const mode_t shared = S_ISVTX | S_IWOTH;
+  return (folder.st_mode & shared) == shared && S_ISREG(st.st_mode) && st.st_uid != geteuid() &&
+         st.st_uid != folder.st_uid;
+}
+
+// What statx tells of a file beyond its status: its inode flags and mount.
+struct Marks {
+  bool append = false;      // append-only: no rename over it, no truncation
+  bool immutable = false;   // no change at all
+  bool mount_root = false;  // the root of a mount: the rename cannot replace it
+};
+
+// The inode flags of the file `base` in `dir` (a regular file or a folder)
+// by ioctl, for file systems whose statx does not report them.
+unsigned inode_flags(int dir, const char* base, bool folder) {
+  const int fd = openat(
+      dir, base,
+      O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+  if (fd < 0) return 0;
+  unsigned flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
+  close(fd);
+  return flags;
+}
+
+// The marks of `base` in `dir` ("" for the folder itself), whose mount is
+// told apart from the folder's mount `folder_mnt` (0: not known).
+Marks marks_of(int dir, const char* base, bool folder, uint64_t* mnt, uint64_t folder_mnt,
+               dev_t folder_dev) {
+  Marks m;
+  struct statx sx;
+  const int flags = *base ? 0 : AT_EMPTY_PATH;
+  if (statx(dir, base, flags, STATX_BASIC_STATS | STATX_MNT_ID, &sx) != 0) return m;
+  if (sx.stx_attributes_mask & STATX_ATTR_APPEND) {
+    m.append = sx.stx_attributes & STATX_ATTR_APPEND;
+    m.immutable = sx.stx_attributes & STATX_ATTR_IMMUTABLE;
+  } else {
+    const unsigned f = inode_flags(dir, *base ? base : ".", folder);
+    m.append = f & FS_APPEND_FL;
+    m.immutable = f & FS_IMMUTABLE_FL;
+  }
+  if (mnt) *mnt = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+  if (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+    m.mount_root = sx.stx_attributes & STATX_ATTR_MOUNT_ROOT;
+  else if (folder_mnt && (sx.stx_mask & STATX_MNT_ID))
+    m.mount_root = sx.stx_mnt_id != folder_mnt;
+  else
+    m.mount_root = makedev(sx.stx_dev_major, sx.stx_dev_minor) != folder_dev;
+  return m;
 }
 
 // How an output is opened: the one decision of this module.
@@ -98,54 +168,79 @@ Plan in_place() { return {Way::kCreate, -1, 0, {}}; }
 // lasting refusal (no right to add a name or to set what the old file has,
 // no temporary name that fits) leaves the target to be written in place,
 // as a shell's redirection would write it; anything else (no descriptor,
-// space, inode or memory left, an I/O error) is a failure to open it, and
-// the target stays as it was.
+// space, inode or memory left, an I/O error, a read-only file system) is a
+// failure to open it, and the target stays as it was.
 Plan after_failure(int err) {
-  if (err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG || err == ENOTSUP)
-    return in_place();
+  if (err == EACCES || err == EPERM || err == ENAMETOOLONG || err == ENOTSUP) return in_place();
   return refuse(err);
 }
 
 // Decides how the output `name` is opened, trying the steps of a
 // replacement (the temporary file, what it takes over) as far as they go.
+// The rules in outfile.h, in their order.
 Plan decide(const char* name) {
   // A name of one of the process's descriptors, opened anew, would lose the
   // descriptor's mode and position.
   if (const int fd = fdn_number(name); fd >= 0) return {Way::kDescriptor, fd, 0, {}};
   std::string target;
-  if (!resolve(name, target)) return in_place();
+  const Walk walk = resolve(name, target);
+  if (walk == Walk::kRefused) return refuse(EACCES);
+  if (walk == Walk::kDirect) return in_place();
   const std::string base = base_of(target);
-  // A run has at most a few outputs; more are written in place.
-  if (!ofp_room() || base.empty() || base == "." || base == ".." || base.size() > NAME_MAX)
-    return in_place();
+  if (base.empty() || base == "." || base == ".." || base.size() > NAME_MAX) return in_place();
 #ifdef O_PATH
   const int dir = open(folder_of(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #else
   const int dir = open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #endif
-  if (dir < 0) return refuse(errno);
-  struct stat st;
+  if (dir < 0) return after_failure(errno);
+  // Closes the folder on every way out but the temporary file's, which
+  // takes it over.
+  struct Folder {
+    int fd;
+    ~Folder() {
+      if (fd >= 0) close(fd);
+    }
+  } held{dir};
+  struct stat folder, st;
+  if (fstat(dir, &folder) != 0) return after_failure(errno);
   const bool exists = fstatat(dir, base.c_str(), &st, 0) == 0;
-  if (!exists && errno != ENOENT) {
-    close(dir);
+  if (!exists && errno != ENOENT) return in_place();
+  uint64_t folder_mnt = 0;
+  const Marks folder_marks = marks_of(dir, "", true, &folder_mnt, 0, folder.st_dev);
+  if (exists) {
+    if (planted(folder, st)) return refuse(EACCES);
+    // A file the user may not write stays protected: opening it fails.
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || faccessat(dir, base.c_str(), W_OK, 0) != 0)
+      return in_place();
+    const Marks marks = marks_of(dir, base.c_str(), false, nullptr, folder_mnt, folder.st_dev);
+    // A shell's redirection truncates, which these refuse.
+    if (marks.append || marks.immutable) return refuse(EPERM);
+    // The rename would be refused at the end, after the whole run: a file
+    // mounted over its name, one in a folder where names stay (append-only)
+    // or where another user's file may not be renamed over.
+    if (marks.mount_root || folder_marks.append || sticky_refuses(folder, st))
+      return {Way::kExisting, -1, 0, target};
+  } else if (folder_marks.append) {
     return in_place();
   }
-  if (exists) {
-    // A file the user may not write stays protected: opening it fails.
-    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || faccessat(dir, base.c_str(), W_OK, 0) != 0) {
-      close(dir);
-      return in_place();
-    }
-    if (sticky_refuses(dir, st)) {
-      close(dir);
-      return {Way::kExisting, -1, 0, target};
-    }
-  }
+  if (!ofp_room()) return refuse(EMFILE);
   // A new output gets what a shell's redirection would give it; the copy
   // of a file is the process's alone until it has the old one's rights.
-  const int fd = ofp_create(dir, base.c_str(), name, exists ? 0600 : 0666);
+  held.fd = -1;
+  const size_t slash = target.rfind('/');
+  const std::string shown = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const int fd = ofp_create(dir, shown.c_str(), base.c_str(), name, exists ? 0600 : 0666);
   if (fd < 0) return after_failure(errno);
-  if (exists && !ofr_take_over(fd, target, st)) {
+  if (!exists) return {Way::kReplace, fd, 0, {}};
+  // A new file of another owner or group would take the old owner's
+  // rights, or give the process rights it did not have.
+  if (!ofr_keep_owner(fd, st)) {
+    close(fd);
+    ofp_drop_last();
+    return {Way::kExisting, -1, 0, target};
+  }
+  if (!ofr_take_over(fd, target, st)) {
     const int err = errno;
     close(fd);
     ofp_drop_last();
@@ -187,7 +282,7 @@ bool landing_of(const char* name, Landing& at) {
     return S_ISREG(st.st_mode);
   }
   std::string target;
-  if (!*name || errno != ENOENT || !resolve(name, target)) return false;
+  if (!*name || errno != ENOENT || resolve(name, target) != Walk::kFile) return false;
   char* real = realpath(folder_of(target).c_str(), nullptr);
   if (!real) return false;
   at.path = std::string(real) + "/" + base_of(target);

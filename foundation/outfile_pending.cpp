@@ -3,6 +3,7 @@
 #include "foundation/outfile_pending.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,16 +22,23 @@ namespace {
 // held in the entry and the folder by a descriptor, so that the signal
 // handler needs no allocation and a folder renamed meanwhile keeps its file.
 struct Pending {
-  int dir;                     // the folder of the target and the temporary file
-  char tmp[NAME_MAX + 1];      // the temporary file's name in that folder
-  char target[NAME_MAX + 1];   // the name there of the file it replaces
-  const char* name;            // the output's name as the caller gave it (borrowed)
+  int dir;                    // the folder of the target and the temporary file
+  char tmp[NAME_MAX + 1];     // the temporary file's name in that folder
+  char target[NAME_MAX + 1];  // the name there of the file it replaces
+  const char* name;           // the output's name as the caller gave it (borrowed)
+  dev_t dev;                  // the temporary file, so that it is the one synced
+  ino_t ino;
   volatile sig_atomic_t live;  // the temporary file exists and is ours
 };
 
 Pending pending[OfpMax];
 volatile sig_atomic_t npending = 0;  // entries used so far
 bool cleanup_installed = false;      // atexit and signal handlers are set
+
+// The temporary files left where a rename failed, by their paths as the
+// outputs were named, shown as the process exits.
+std::vector<std::string> kept;
+std::string folders[OfpMax];  // the folder of each entry as its output was named, "" for none
 
 // Holds back every signal while the list changes, so that the handler sees
 // each entry either before or after the change.
@@ -55,13 +65,54 @@ void drop(Pending& p) {
   close(p.dir);
 }
 
-// Renames the temporary file of an entry over its target; on failure the
-// temporary file is removed. Returns 0 or -1.
+// Whether a failed sync says only that there is nothing to sync there.
+bool no_sync_there(int err) { return err == EINVAL || err == EROFS || err == ENOTSUP; }
+
+// Writes the temporary file of an entry to the disk, so that a crash after
+// the rename cannot leave the target empty. Reopened through its folder
+// (its stream is closed by now) for writing, which a file the process may
+// replace allows, or else for reading (a new file of a umask that leaves
+// its owner only that), and checked to be the file made.
+bool sync_file(const Pending& p) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = openat(p.dir, p.tmp, O_WRONLY | kFlags);
+  if (fd < 0 && errno == EACCES) fd = openat(p.dir, p.tmp, O_RDONLY | kFlags);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && st.st_dev == p.dev && st.st_ino == p.ino;
+  if (ok && fsync(fd) != 0) ok = no_sync_there(errno);
+  close(fd);
+  return ok;
+}
+
+// Writes the folder of an entry to the disk, so that the new name lasts; a
+// folder the process may not read cannot be synced and is left to the
+// file system.
+bool sync_folder(const Pending& p) {
+  const int fd = openat(p.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES;
+  const bool ok = fsync(fd) == 0 || no_sync_there(errno);
+  close(fd);
+  return ok;
+}
+
+// Renames the temporary file of an entry over its target, synced before
+// and its folder after. A file that cannot be synced is removed, the
+// target as it was; one whose rename fails is kept, a finished result, and
+// named as the process exits. Returns 0 or -1.
 int put_in_place(Pending& p) {
-  SignalsHeld held;
-  const int rc = renameat(p.dir, p.tmp, p.dir, p.target);
-  if (rc != 0) unlinkat(p.dir, p.tmp, 0);
-  p.live = 0;
+  if (!sync_file(p)) {
+    drop(p);
+    return -1;
+  }
+  int rc;
+  {
+    SignalsHeld held;
+    rc = renameat(p.dir, p.tmp, p.dir, p.target);
+    p.live = 0;
+    if (rc != 0) kept.push_back(folders[&p - pending] + p.tmp);
+  }
+  if (rc == 0 && !sync_folder(p)) rc = -1;
   close(p.dir);
   return rc == 0 ? 0 : -1;
 }
@@ -110,12 +161,20 @@ void catch_signal(int sig) {
   sigaction(sig, &act, nullptr);
 }
 
+// At exit: the temporary files not renamed are removed, and the ones kept
+// where a rename failed named, after whatever message the process gave.
+void at_exit() {
+  ofp_discard();
+  for (const std::string& path : kept)
+    std::fprintf(stderr, "the result is kept in %s\n", path.c_str());
+}
+
 // Registers the removal at exit and on the fatal signals that still have
 // their default action (one the caller ignores or handles stays so).
 void install_cleanup() {
   if (cleanup_installed) return;
   cleanup_installed = true;
-  std::atexit(ofp_discard);
+  std::atexit(at_exit);
   for (int sig : kFatalSignals) catch_signal(sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig);
 }
@@ -171,20 +230,28 @@ int make_temp(Pending& p, mode_t mode) {
 
 bool ofp_room() { return npending < OfpMax; }
 
-int ofp_create(int dir, const char* base, const char* name, mode_t mode) {
+int ofp_create(int dir, const char* folder, const char* base, const char* name, mode_t mode) {
   install_cleanup();
+  folders[npending] = folder;
   SignalsHeld held;
   Pending& p = pending[npending];
   p.dir = dir;
   std::memcpy(p.target, base, std::strlen(base) + 1);
   p.name = name;
   const int fd = make_temp(p, mode);
-  if (fd < 0) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
     const int err = errno;
+    if (fd >= 0) {
+      unlinkat(dir, p.tmp, 0);
+      close(fd);
+    }
     close(dir);
     errno = err;
     return -1;
   }
+  p.dev = st.st_dev;
+  p.ino = st.st_ino;
   p.live = 1;
   npending = npending + 1;
   return fd;

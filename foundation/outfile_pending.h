@@ -21,25 +21,32 @@ inline constexpr int OfpMax = 16;
 bool ofp_room();
 
 // Makes the temporary file of the target `base` in the folder `dir` (a
-// descriptor the list takes over, closed on failure too) with the
+// descriptor the list takes over, closed on failure too; `folder` is that
+// folder as the output was named, ending in a slash, or "") with the
 // permissions `mode` (the umask and a default ACL of the folder applied),
 // and enters it under the caller's `name` (borrowed, kept until the entry
 // ends). The first call sets the removal at exit and on the fatal signals.
 // Returns the file's descriptor, owned by the caller, or -1 with errno set
 // and nothing entered. Requires ofp_room().
-int ofp_create(int dir, const char* base, const char* name, mode_t mode);
+int ofp_create(int dir, const char* folder, const char* base, const char* name, mode_t mode);
 
 // Removes the file of the entry made last and ends the entry.
 void ofp_drop_last();
 
-// Renames the live entry entered as `name` over its target. Returns 0 (also
-// for no such entry), or -1 when the rename failed: its file is then
-// removed and the target stays as it was.
+// Puts the live entry entered as `name` in place, its stream closed: the
+// file is synced to the disk, renamed over its target, and the folder
+// synced (where the process may read it). Returns 0 (also for no such
+// entry), or -1 when a step failed: a file that cannot be synced is
+// removed and the target stays as it was; a file whose rename fails is
+// kept, and the process names it on standard error as it exits ("the
+// result is kept in <path>"); a folder that cannot be synced leaves the new
+// file in place.
 int ofp_keep(const char* name);
 
-// Renames every live entry over its target, in opening order, and empties
-// the list. Returns 0, or -1 when a rename failed, with *failed (when not
-// null) set to that entry's name; the files not yet renamed are removed.
+// Puts every live entry in place as ofp_keep does, in opening order, and
+// empties the list. Returns 0, or -1 when a step failed, with *failed (when
+// not null) set to that entry's name; the files not yet renamed are
+// removed.
 int ofp_commit(const char** failed);
 
 // Removes the file of every live entry and empties the list.

@@ -81,18 +81,11 @@ bool keep_attributes(int fd, const std::string& target) {
   return true;
 }
 
-// Gives the new file the owner and group of the file it replaces, or the
-// group alone where the process may not give a file away. Returns whether
-// it did; otherwise the file stays the process's own, which is no error.
-bool keep_owner(int fd, const struct stat& st) {
-  return fchown(fd, st.st_uid, st.st_gid) == 0 ||
-         fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
-}
-
 }  // namespace
 
+bool ofr_keep_owner(int fd, const struct stat& st) { return fchown(fd, st.st_uid, st.st_gid) == 0; }
+
 bool ofr_take_over(int fd, const std::string& target, const struct stat& st) {
-  keep_owner(fd, st);
   return keep_attributes(fd, target) &&
          fchmod(fd, st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) == 0;
 }
