@@ -54,6 +54,12 @@ int entry_number(std::string_view entry) {
   return static_cast<int>(n);
 }
 
+// The folder of a path: everything before its last slash.
+std::string folder_of(const std::string& path) {
+  const size_t k = path.rfind('/');
+  return k == std::string::npos ? "." : k == 0 ? "/" : path.substr(0, k);
+}
+
 // Whether the link `st` in `folder` is one the kernel's rule on shared
 // folders forbids to follow (fs.protected_symlinks, applied whatever the
 // setting): a world-writable sticky folder's link owned by neither the
@@ -71,6 +77,7 @@ int fdn_number(const char* name) {
   const std::string self = real_path("/proc/self");
   std::string path = name;
   for (int hop = 0; hop <= 40; ++hop) {  // the kernel's own limit on links
+    if (fdn_refused(path)) return -1;
     const size_t k = path.rfind('/');
     const std::string folder = k == std::string::npos ? "." : k == 0 ? "/" : path.substr(0, k);
     // The entry itself is not followed: its link text is no path to the file.
@@ -81,16 +88,27 @@ int fdn_number(const char* name) {
   return -1;
 }
 
+bool fdn_refused(const std::string& path) {
+  struct stat st;
+  // The folders on the way are followed by the kernel, under the same rule.
+  for (size_t k = path.find('/', 1); k != std::string::npos; k = path.find('/', k + 1)) {
+    const std::string folder = path.substr(0, k);
+    if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        shared_sticky_refuses(folder_of(folder), st))
+      return true;
+  }
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+         shared_sticky_refuses(folder_of(path), st);
+}
+
 int fdn_nextlink(std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
-  const size_t k = path.rfind('/');
-  if (shared_sticky_refuses(k == std::string::npos ? "." : k == 0 ? "/" : path.substr(0, k), st))
-    return -2;
   char link[PATH_MAX];
   const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
   if (n <= 0) return -1;
   link[n] = '\0';
+  const size_t k = path.rfind('/');
   if (link[0] == '/' || k == std::string::npos)
     path = link;
   else

@@ -33,11 +33,14 @@ FILE* fdn_stream(int fd, int direction);
 // One step along the symbolic link `path`, as text: `path` becomes the
 // link's text, read relative to the link's folder. Returns 1 when it did,
 // 0 when `path` is no symbolic link (or names nothing), -1 when the link
-// cannot be read, -2 when it is not to be followed: a link in a
-// world-writable sticky folder (/tmp) owned by neither the process nor the
-// folder's owner, which the kernel refuses to follow where
-// fs.protected_symlinks is set, and which is refused here whatever the
-// setting. The link walks of this module and of the output files take their
-// steps with it; the walk of fdn_number ends at any step but 1, the name
-// then no descriptor's.
+// cannot be read. The link walks of this module and of the output files
+// take their steps with it.
 int fdn_nextlink(std::string& path);
+
+// Whether `path`, or a folder on its way, is a link not to be followed: a
+// link in a world-writable sticky folder (/tmp) owned by neither the
+// process nor the folder's owner, which the kernel refuses to follow where
+// fs.protected_symlinks is set, and which the link walks refuse at every
+// step whatever the setting (the links within a folder link's text are
+// left to the kernel). fdn_number gives -1 for a name whose walk meets one.
+bool fdn_refused(const std::string& path);

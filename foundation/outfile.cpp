@@ -51,7 +51,7 @@ bool proc_folder(const std::string& folder) {
 enum class Walk {
   kFile,     // at the file, or the name no file has yet, in `path`
   kDirect,   // nowhere to replace: the output is opened by its name
-  kRefused,  // at a link that is not to be followed (see fdn_nextlink)
+  kRefused,  // at a link that is not to be followed (see fdn_refused)
 };
 
 // Follows the symbolic links of `name` to the file they lead to, so that
@@ -61,10 +61,10 @@ enum class Walk {
 Walk resolve(const char* name, std::string& path) {
   path = name;
   for (int hop = 0; hop <= 40; ++hop) {
+    if (fdn_refused(path)) return Walk::kRefused;
     if (proc_folder(folder_of(path))) return Walk::kDirect;
     const int step = fdn_nextlink(path);
     if (step == 0) return Walk::kFile;
-    if (step == -2) return Walk::kRefused;
     if (step < 0) return Walk::kDirect;  // a link that cannot be read
   }
   return Walk::kDirect;

@@ -88,11 +88,14 @@ void run_cases(const std::vector<Case>& cases) {
       ADD_FAILURE() << c.what << ": needs root and setpriv";
       continue;
     }
+    // The same run into a new file of a fresh folder shows the output.
     const std::string fresh = scratch_dir();
-    std::vector<std::string> plain(c.args.begin() + 1, c.args.end());
-    ASSERT_EQ(run_program(c.args[0], plain, "", fresh).status, 0) << c.what;
     const std::string name = output_name(c.args);
-    const std::string full = read_file(fresh + "/" + name);
+    std::vector<std::string> plain(c.args.begin() + 1, c.args.end());
+    for (std::string& a : plain)
+      if (a == name || a == "-P" + name) a = a == name ? "out" : "-Pout";
+    ASSERT_EQ(run_program(c.args[0], plain, "", fresh).status, 0) << c.what;
+    const std::string full = read_file(fresh + "/out");
     ASSERT_FALSE(full.empty()) << c.what;
     const std::string dir = scratch_dir();
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
@@ -110,9 +113,8 @@ void run_cases(const std::vector<Case>& cases) {
     const ProgramRun run = run_program(args[0], {args.begin() + 1, args.end()}, "", dir);
     if (c.outcome == kRefused) {
       EXPECT_EQ(run.status, 2) << c.what << "\n" << run.err;
-      EXPECT_TRUE(ends_with(run.err, ": cannot open file " + name + "\n"))
-          << c.what << "\n"
-          << run.err;
+      EXPECT_TRUE(ends_with(run.err, ": cannot open file " + name + "\n")) << c.what << "\n"
+                                                                           << run.err;
       EXPECT_EQ(read_file(path), "earlier\n") << c.what;
       EXPECT_EQ(run.out, "") << c.what;
     } else {
@@ -288,30 +290,86 @@ TEST(OutputDecision, FilesAndLinksPlantedInASharedStickyFolderAreRefused) {
     };
   };
   const std::vector<Case> cases = {
-      {"a planted file, root", shared(01777, 1234), false, {kVelspar, kTrains, "out"}, "out",
-       kRefused, "1234:1234"},
-      {"a planted file, another user", shared(01777, 1234), true, {kVelspar, kTrains, "out"},
-       "out", kRefused, "1234:1234"},
-      {"a planted file, -P", shared(01777, 1234), false, {kVelspar, "-Pout", kTrains}, "out",
-       kRefused, "1234:1234"},
-      {"a planted file, vsppsp", shared(01777, 1234), false,
-       {kVsppsp, "-gi", "-c3", "-S1", kTrains, "out"}, "out", kRefused, "1234:1234"},
-      {"a planted link to root's file", planted_link("out"), false, {kVelspar, kTrains, "link"},
-       "out", kRefused, "0:0"},
-      {"a planted link to standard output", planted_link("/dev/stdout"), false,
-       {kVelspar, kTrains, "link"}, "out", kRefused, ""},
+      {"a planted file, root",
+       shared(01777, 1234),
+       false,
+       {kVelspar, kTrains, "out"},
+       "out",
+       kRefused,
+       "1234:1234"},
+      {"a planted file, another user",
+       shared(01777, 1234),
+       true,
+       {kVelspar, kTrains, "out"},
+       "out",
+       kRefused,
+       "1234:1234"},
+      {"a planted file, -P",
+       shared(01777, 1234),
+       false,
+       {kVelspar, "-Pout", kTrains},
+       "out",
+       kRefused,
+       "1234:1234"},
+      {"a planted file, vsppsp",
+       shared(01777, 1234),
+       false,
+       {kVsppsp, "-gi", "-c3", "-S1", kTrains, "out"},
+       "out",
+       kRefused,
+       "1234:1234"},
+      {"a planted link to root's file",
+       planted_link("out"),
+       false,
+       {kVelspar, kTrains, "link"},
+       "out",
+       kRefused,
+       "0:0"},
+      {"a planted link on the way to root's file",
+       [](const std::string& d) {
+         return chmod(d.c_str(), 01777) == 0 && symlink(".", (d + "/way").c_str()) == 0 &&
+                        owned(d + "/way", 1234, 1234, 0)
+                    ? ""
+                    : "symlink";
+       },
+       false,
+       {kVelspar, kTrains, "way/out"},
+       "out",
+       kRefused,
+       "0:0"},
+      {"a planted link to standard output",
+       planted_link("/dev/stdout"),
+       false,
+       {kVelspar, kTrains, "link"},
+       "out",
+       kRefused,
+       ""},
       // Stay: the folder's owner's file, a link of the caller's own, a
       // folder only its group may write.
-      {"a file of the folder's owner, another user", shared(01777, 0), true,
-       {kVelspar, kTrains, "out"}, "out", kInPlace, "0:0"},
+      {"a file of the folder's owner, another user",
+       shared(01777, 0),
+       true,
+       {kVelspar, kTrains, "out"},
+       "out",
+       kInPlace,
+       "0:0"},
       {"the caller's own link",
        [](const std::string& d) {
          return chmod(d.c_str(), 01777) == 0 && symlink("out", (d + "/link").c_str()) == 0 ? ""
-                                                                                          : "link";
+                                                                                           : "link";
        },
-       false, {kVelspar, kTrains, "link"}, "out", kReplaced, "0:0"},
-      {"a group-writable sticky folder", shared(01775, 1234), false, {kVelspar, kTrains, "out"},
-       "out", kReplaced, "1234:1234"},
+       false,
+       {kVelspar, kTrains, "link"},
+       "out",
+       kReplaced,
+       "0:0"},
+      {"a group-writable sticky folder",
+       shared(01775, 1234),
+       false,
+       {kVelspar, kTrains, "out"},
+       "out",
+       kReplaced,
+       "1234:1234"},
   };
   run_cases(cases);
 }

@@ -167,14 +167,22 @@ TEST(OutFileRules, LinksPlantedInASharedStickyFolderAreNotFollowed) {
       ASSERT_EQ(symlink(end.c_str(), link.c_str()), 0);
       ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
     }
-    std::string path = dir + "/out";
-    EXPECT_EQ(fdn_nextlink(path), c.followed ? 1 : -2) << what;
+    // A link to a folder, on the way to the file.
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+    put(dir + "/sub/file", "earlier\n");
+    ASSERT_EQ(symlink("sub", (dir + "/way").c_str()), 0);
+    ASSERT_EQ(lchown((dir + "/way").c_str(), c.link_owner, c.link_owner), 0);
+    EXPECT_EQ(fdn_refused(dir + "/out"), !c.followed) << what;
+    EXPECT_EQ(fdn_refused(dir + "/way/file"), !c.followed) << what;
     EXPECT_EQ(fdn_number((dir + "/std").c_str()), c.followed ? 1 : -1) << what;
-    FILE* f = ofl_open((dir + "/out").c_str());
-    EXPECT_EQ(f != nullptr, c.followed) << what;
-    if (f) std::fclose(f);
-    ofl_discard();
+    for (const std::string& name : {dir + "/out", dir + "/way/file"}) {
+      FILE* f = ofl_open(name.c_str());
+      EXPECT_EQ(f != nullptr, c.followed) << what << " " << name;
+      if (f) std::fclose(f);
+      ofl_discard();
+    }
     EXPECT_EQ(file_text(file), "earlier\n") << what;
+    EXPECT_EQ(file_text(dir + "/sub/file"), "earlier\n") << what;
   }
 }
 
