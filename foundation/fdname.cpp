@@ -54,12 +54,30 @@ int entry_number(std::string_view entry) {
   return static_cast<int>(n);
 }
 
+// The folder of a path: everything before its last slash.
+std::string folder_of(const std::string& path) {
+  const size_t k = path.rfind('/');
+  return k == std::string::npos ? "." : k == 0 ? "/" : path.substr(0, k);
+}
+
+// Whether the link `st` in `folder` is one the kernel's rule on shared
+// folders forbids to follow (fs.protected_symlinks, applied whatever the
+// setting): a world-writable sticky folder's link owned by neither the
+// process nor the folder's owner, planted there for whoever follows it.
+bool shared_sticky_refuses(const std::string& folder, const struct stat& st) {
+  struct stat dir;
+  if (stat(folder.c_str(), &dir) != 0) return false;
+  const mode_t shared = S_ISVTX | S_IWOTH;
+  return (dir.st_mode & shared) == shared && st.st_uid != geteuid() && st.st_uid != dir.st_uid;
+}
+
 }  // namespace
 
 int fdn_number(const char* name) {
   const std::string self = real_path("/proc/self");
   std::string path = name;
   for (int hop = 0; hop <= 40; ++hop) {  // the kernel's own limit on links
+    if (fdn_refused(path)) return -1;
     const size_t k = path.rfind('/');
     const std::string folder = k == std::string::npos ? "." : k == 0 ? "/" : path.substr(0, k);
     // The entry itself is not followed: its link text is no path to the file.
@@ -68,6 +86,19 @@ int fdn_number(const char* name) {
     if (fdn_nextlink(path) <= 0) return -1;
   }
   return -1;
+}
+
+bool fdn_refused(const std::string& path) {
+  struct stat st;
+  // The folders on the way are followed by the kernel, under the same rule.
+  for (size_t k = path.find('/', 1); k != std::string::npos; k = path.find('/', k + 1)) {
+    const std::string folder = path.substr(0, k);
+    if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        shared_sticky_refuses(folder_of(folder), st))
+      return true;
+  }
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+         shared_sticky_refuses(folder_of(path), st);
 }
 
 int fdn_nextlink(std::string& path) {

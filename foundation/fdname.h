@@ -41,3 +41,11 @@ FILE* fdn_stream(int fd, int direction);
 // cannot be read. The link walks of this module and of the output files
 // take their steps with it.
 int fdn_nextlink(std::string& path);
+
+// Whether `path`, or a folder on its way, is a link not to be followed: a
+// link in a world-writable sticky folder (/tmp) owned by neither the
+// process nor the folder's owner, which the kernel refuses to follow where
+// fs.protected_symlinks is set, and which the link walks refuse at every
+// step whatever the setting (the links within a folder link's text are
+// left to the kernel). fdn_number gives -1 for a name whose walk meets one.
+bool fdn_refused(const std::string& path);

@@ -399,7 +399,8 @@ TEST(OutputReplace, AFolderRenamedDuringTheRunKeepsItsFiles) {
 }
 
 // A rename that fails at the end is a write error on that file, and its
-// progress line never says "done".
+// progress line never says "done"; the finished file is not thrown away
+// but kept, and named after the message.
 TEST(OutputReplace, AFailedRenameIsAWriteErrorWithoutDone) {
   const std::string dir = scratch_dir();
   write_text(dir + "/out.txt", "earlier\n");
@@ -411,9 +412,16 @@ TEST(OutputReplace, AFailedRenameIsAWriteErrorWithoutDone) {
   auto run = held.finish();
   EXPECT_EQ(run.status, 4) << run.err;
   EXPECT_EQ(progress_line(run.err, "out.txt"), "writing out.txt ... [148 pattern(s)]") << run.err;
-  EXPECT_NE(run.err.find("\n" + kVelspar + ": write error on file out.txt\n"), std::string::npos)
+  std::set<std::string> names = listing(dir);
+  ASSERT_EQ(names.size(), 2u);
+  names.erase("out.txt");
+  const std::string tmp = *names.begin();
+  EXPECT_EQ(tmp.substr(0, 11), "out.txt.tmp");
+  EXPECT_TRUE(ends_with(
+      run.err,
+      "\n" + kVelspar + ": write error on file out.txt\nthe result is kept in " + tmp + "\n"))
       << run.err;
-  EXPECT_EQ(listing(dir), std::set<std::string>{"out.txt"});
+  EXPECT_EQ(read_file(dir + "/" + tmp), mined());
 }
 
 }  // namespace

@@ -305,7 +305,8 @@ TEST(OutputRights, ANewFileGetsWhatARedirectionWouldGive) {
 
 // In a sticky folder a file of another user, which the caller may write
 // but not rename over, is written in place, so the run succeeds; a file
-// of the caller's own, or any file in the caller's own folder, is replaced.
+// of the caller's own is replaced. (A file of a third user there is
+// refused: see the table of shared folders.)
 TEST(OutputRights, AStickyFolderWritesOtherUsersFilesInPlace) {
   if (geteuid() != 0) GTEST_SKIP() << "another user takes root";
   if (access(kSetpriv.c_str(), X_OK) != 0) GTEST_SKIP() << "no setpriv";
@@ -321,7 +322,7 @@ TEST(OutputRights, AStickyFolderWritesOtherUsersFilesInPlace) {
       {{kVelspar, "-Pout.txt", kTrains}, 0, 0, true},
       {{kVsppsp, "-gi", kTrains, "out.txt"}, 0, 0, true},
       {{kVelspar, kTrains, "out.txt"}, nobody, 0, false},
-      {{kVsppsp, "-gi", kTrains, "out.txt"}, 0, nobody, false},
+      {{kVsppsp, "-gi", kTrains, "out.txt"}, nobody, nobody, false},
   };
   for (const Case& c : cases) {
     const std::string what = joined(c.args) + " owner " + std::to_string(c.owner) + " folder " +
@@ -333,7 +334,7 @@ TEST(OutputRights, AStickyFolderWritesOtherUsersFilesInPlace) {
     ASSERT_EQ(chown(dir.c_str(), c.folder_owner, 0), 0);
     write_text(target, "earlier\n");
     ASSERT_EQ(chmod(target.c_str(), 0666), 0);
-    ASSERT_EQ(chown(target.c_str(), c.owner, 0), 0);
+    ASSERT_EQ(chown(target.c_str(), c.owner, c.owner), 0);  // in its owner's group
     const ino_t before = inode_of(target);
     const ProgramRun run = run_as_nobody(c.args, dir);
     EXPECT_EQ(run.status, 0) << what << "\n" << run.err;

@@ -63,7 +63,7 @@ TEST(OutFile, TargetsChangeOnlyOnCommit) {
   EXPECT_EQ(listing(dir), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
-TEST(OutFile, DiscardAndAFailedRenameLeaveTheTargets) {
+TEST(OutFile, DiscardLeavesTheTargetsAndAFailedRenameItsFile) {
   const std::string dir = scratch();
   const std::string a = dir + "/a.txt", b = dir + "/b.txt", c = dir + "/c.txt";
   put(a, "old a\n");
@@ -74,8 +74,8 @@ TEST(OutFile, DiscardAndAFailedRenameLeaveTheTargets) {
   EXPECT_EQ(file_text(a), "old a\n");
   EXPECT_EQ(listing(dir), (std::set<std::string>{"a.txt"}));
 
-  // b becomes a folder before the commit: its rename fails, and c, opened
-  // after it, is not put in place either.
+  // b becomes a folder before the commit: its rename fails, its finished
+  // file stays beside it, and c, opened after it, is not put in place.
   FILE* fb = ofl_open(b.c_str());
   FILE* fc = ofl_open(c.c_str());
   ASSERT_NE(fb, nullptr);
@@ -86,11 +86,14 @@ TEST(OutFile, DiscardAndAFailedRenameLeaveTheTargets) {
   const char* failed = nullptr;
   EXPECT_NE(ofl_commit(&failed), 0);
   EXPECT_STREQ(failed, b.c_str());
-  EXPECT_EQ(listing(dir), (std::set<std::string>{"a.txt", "b.txt"}));
+  std::set<std::string> names = listing(dir);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names.erase("a.txt") + names.erase("b.txt"), 2u);
+  EXPECT_EQ(names.begin()->substr(0, 9), "b.txt.tmp");
   EXPECT_EQ(ofl_commit(&failed), 0);  // nothing pending any more
 }
 
-TEST(OutFile, KeepPutsOneOutputInPlaceAndAFailedRenameLeavesTheTarget) {
+TEST(OutFile, KeepPutsOneOutputInPlaceAndAFailedRenameKeepsItsFile) {
   const std::string dir = scratch();
   const std::string a = dir + "/a.txt", b = dir + "/b.txt";
   put(a, "old a\n");
@@ -107,7 +110,7 @@ TEST(OutFile, KeepPutsOneOutputInPlaceAndAFailedRenameLeavesTheTarget) {
   std::fclose(fb);
   ASSERT_EQ(mkdir(b.c_str(), 0700), 0);
   EXPECT_NE(ofl_keep(b.c_str()), 0);
-  EXPECT_EQ(listing(dir), (std::set<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(listing(dir).size(), 3u);  // the finished file of b.txt stays
   const char* failed = nullptr;
   EXPECT_EQ(ofl_commit(&failed), 0);  // nothing pending any more
   EXPECT_EQ(file_text(a), "new a\n");
