@@ -7,7 +7,7 @@
 // 1. Through the descriptor: a name that stands for a descriptor of the
 //    process (/dev/stdout, /dev/fd/1, /proc/self/fd/1, see fdname.h) is
 //    written through a duplicate of that descriptor, with its mode and
-//    position; one that is not open cannot be opened.
+//    position; one that is not open for writing cannot be opened.
 // 2. Refused: a link in a world-writable sticky folder (/tmp) owned by
 //    neither the process nor the folder's owner, and an existing regular
 //    file there owned by neither, for root too: what the kernel refuses
