@@ -658,9 +658,11 @@ TEST(Surrogates, BlockEndsOverHugeCountsOfEmptyBlocksTakeFewSteps) {
     double f, blk, t;
     size_t max_steps;
   } cases[] = {
-      {-1e9, 0.03, 0.375, 400},  // 3e10 ends
-      {0.0, 1e-15, 0.375, 500},  // 1e15 ends
-      {0.375, 1e-15, 9.8017, 100}, {-9.8017, 1e-15, 9.8017, 800}, {-1e15, 0.25, 1e15, 800},
+      {-1e9, 0.03, 0.375, 400},       // 3e10 ends, over 36 binades
+      {0.0, 1e-15, 0.375, 500},       // 4e14 ends, from below the block size up
+      {0.375, 1e-15, 9.8017, 100},    // 9e15 ends, one spacing each from 8 on
+      {-9.8017, 1e-15, 9.8017, 800},  // 2e16 ends, across zero
+      {-1e15, 0.25, 1e15, 800},       // 8e15 ends
   };
   for (const HugeCase& c : cases) {
     ASSERT_TRUE(sur_blkok(c.blk, c.f, c.t));
