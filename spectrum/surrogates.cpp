@@ -154,6 +154,57 @@ bool sur_blkok(double blk, double lo, double hi) {
   return mag + blk > mag && below + blk > below;
 }
 
+// Within one binade of the doubles (one sign, one exponent) the doubles are
+// the multiples m u of one spacing u. From an end e = m u of the binade
+// whose sum e + blk stays in it (up to the binade's end in the direction of
+// the sweep, a power of two on the same grid), the next end is
+// (m + round(blk / u)) u: the same step for every such e, unless blk / u lies
+// halfway between two whole numbers. Then the tie goes to the even multiple
+// and the step depends on the parity of m; but every end that such a tie
+// made from an end of the binade is even, so from there on the step is fixed
+// again. Hence, when f, g = f + blk and h = g + blk lie in one binade, the
+// ends go on as h + k (h - g) as long as their sums stay in it, and the last
+// of them at or below t is computed at once: k (h - g) and h + k (h - g) are
+// multiples of u within the binade, so both are exact. The limit keeps 2 blk
+// from the binade's end, so every sum before it stays in the binade. The
+// end of a negative binade is the power of two towards zero, and an end
+// there may have been rounded on the finer grid beyond it: the limit leaves
+// it out as well.
+double sur_blkend(double f, double blk, double t, size_t* steps) {
+  size_t n = 0;
+  double end;
+  for (;;) {
+    const double g = f + blk;
+    ++n;
+    if (g > t) {
+      end = g;
+      break;
+    }
+    const double h = g + blk;
+    ++n;
+    if (h > t) {
+      end = h;
+      break;
+    }
+    const int exp = std::ilogb(h);
+    const bool one_binade =
+        (f > 0) == (h > 0) && f != 0 && std::ilogb(f) == exp && std::ilogb(g) == exp;
+    f = h;
+    if (!one_binade) continue;
+    const double low = std::ldexp(1.0, exp);  // the binade's smallest magnitude
+    const double bound = h > 0 ? 2 * low : -low;
+    const double lim = std::min(t, bound - 2 * blk);
+    const double s = h - g;
+    if (!(lim > h)) continue;
+    // lim - h is a multiple of u below 2^52 u and s one of u, so the rounded
+    // quotient stays below the next whole number: its floor is the count.
+    f = h + std::floor((lim - h) / s) * s;
+    ++n;
+  }
+  if (steps) *steps += n;
+  return end;
+}
+
 SurrogateGenerator* const sur_tab[7] = {tns_ident,   tns_random,  tns_dither, tns_shift,
                                         tns_kernest, tns_permute, tns_permblk};
 
@@ -251,9 +302,10 @@ TrainSet* tns_permblk(TrainSet* src, Rng* rng, TrainSet* dst, double beg, double
   double f = beg;                 // end of the current block
   size_t p = 0, q = 0, next = 0;  // block [p, q) of the pool; next value to deal
   while (vals[q] <= DBL_MAX) {
-    f += blk;  // moves forward, as sur_blkok made sure
+    // The blocks up to the one that holds vals[q] are empty: they draw
+    // nothing, so only the end of the next non-empty block matters.
+    f = sur_blkend(f, blk, vals[q], nullptr);
     while (vals[q] < f) ++q;
-    if (q == p) continue;
     shuffle(vals + p, q - p, rng);  // this block's uniforms before its displacements
     for (size_t i = 0; i < slots; ++i) {
       double*& at = cur->at[i];

@@ -24,6 +24,8 @@
 // when the density's width is 0.
 #pragma once
 
+#include <cstddef>
+
 #include "velspar/data/train.h"
 #include "velspar/spectrum/random.h"
 
@@ -55,6 +57,18 @@ extern SurrogateGenerator* const sur_tab[7];
 // of |lo| and |hi|. Otherwise the block end would stop before the last
 // event (0, negative, NaN, or below the spacing of the times there).
 bool sur_blkok(double blk, double lo, double hi);
+
+// The first block end above t of the sweep of tns_permblk from the block
+// end f: the first of f + blk, (f + blk) + blk, ... (each a rounded
+// addition) that exceeds t. The ends at or below t close blocks without
+// events, and within one binade of the doubles they advance by one fixed
+// step, so they are counted ahead there instead of added one by one: the
+// cost grows with the number of binades between f and t, not with
+// (t - f) / blk. Needs t below infinity and sur_blkok(blk, f, t)
+// (otherwise it may not end).
+// When steps is not null, *steps grows by the number of ends computed (one
+// per addition, one per jump over a binade's ends).
+double sur_blkend(double f, double blk, double t, size_t* steps);
 
 // ---- whole sets ----
 

@@ -2,6 +2,7 @@
 // end to end, mean counts over the data sets, the progress display, the
 // decision border, and runs fixed by seed and worker count.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <sstream>
@@ -148,6 +149,42 @@ TEST(VsppspGenerate, TheEventRangeBoundsTheData) {
   auto run = run_program(kBin, {"-gi", "-s1", "-a0", "-z0.3", "trains.txt", "-"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "2 1 2\n2 2 1\n3 1 1\n");
+}
+
+// The blocked permutation of the example trains (times from 0.375 to 9.8)
+// over block sizes down to the spacing of those times, and from a range
+// start far below them: from trillions of empty blocks between two events
+// the run ends as quickly as from none, and every spectrum is the one the
+// block ends of the plain walk give. The runs are bounded by `timeout`, so
+// a sweep that does not end fails instead of hanging.
+TEST(VsppspGenerate, BlockedPermutationEndsForEveryAcceptedBlockSize) {
+  const std::string limit = "/usr/bin/timeout";
+  if (access(limit.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << limit << " to bound the runs";
+  struct Case {
+    std::vector<std::string> opts;
+    std::string out;
+  } cases[] = {
+      {{"-B0.03", "-c40"}, "2 2 1.1\n2 3 1\n2 4 0.425\n3 2 0.225\n3 3 0.025\n"},
+      {{"-B0.5", "-c40"}, "2 2 1.15\n2 3 0.225\n2 4 0.025\n"},
+      {{"-B0.001", "-c40"},
+       "2 2 1.05\n2 3 0.775\n2 4 0.7\n2 5 0.175\n2 6 0.025\n3 2 0.3\n3 3 0.075\n"},
+      {{"-B1e-6", "-c40"},
+       "2 2 1.05\n2 3 0.825\n2 4 0.65\n2 5 0.1\n2 6 0.05\n3 2 0.075\n3 3 0.1\n3 4 0.025\n"},
+      {{"-B1e-7", "-c4"}, "2 2 0.75\n2 3 1.5\n2 4 1\n3 2 0.25\n"},
+      {{"-a-1e5", "-c4"}, "2 2 1\n2 3 0.25\n2 4 0.5\n"},
+      // Past what the walk could do: 1e16 blocks, 3e10 of them before the
+      // first event.
+      {{"-B1e-15", "-c10"}, "2 2 0.9\n2 3 1.1\n2 4 0.8\n2 5 0.1\n3 2 0.2\n3 3 0.1\n"},
+      {{"-a-1e9", "-c10"}, "2 2 1.4\n2 3 0.8\n2 4 0.3\n3 2 0.1\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"30", kBin, "-gb", "-S7", "-Z2"};
+    args.insert(args.end(), c.opts.begin(), c.opts.end());
+    args.insert(args.end(), {"../../../examples/trains.txt", "-"});
+    auto run = run_program(limit, args);
+    EXPECT_EQ(run.status, 0) << joined(c.opts) << (run.status == 124 ? ": did not end" : "");
+    EXPECT_EQ(run.out, c.out) << joined(c.opts);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -535,6 +536,141 @@ TEST(Surrogates, BlockSizesThatDoNotAdvanceAreRefused) {
     EXPECT_EQ(tns_permblk(src.get(), rng.get(), dst.get(), c.beg, c.end, c.blk), nullptr);
     EXPECT_EQ(trains_of(dst.get()), marked);
     EXPECT_TRUE(same_state(*rng, start));
+  }
+}
+
+// The block ends of the sweep one addition at a time, as far as `limit`
+// additions go: the first end above t, or nullopt.
+std::optional<double> walked_end(double f, double blk, double t, size_t limit) {
+  for (size_t n = 0; n < limit; ++n) {
+    f += blk;
+    if (f > t) return f;
+  }
+  return std::nullopt;
+}
+
+// The binades of the doubles (sign and exponent) from a to b: how many
+// boundaries lie between them, zero included.
+int binades_between(double a, double b) {
+  auto level = [](double x) { return x == 0 ? 0 : std::ilogb(std::fabs(x)) + 1076; };
+  if ((a < 0) == (b < 0)) return std::abs(level(a) - level(b));
+  return level(a) + level(b) + 1;
+}
+
+struct SweepCase {
+  std::string what;
+  double beg, blk;
+  std::vector<double> times;  // sorted
+};
+
+// Sweeps the times from beg, as tns_permblk does, and checks every end
+// against the walk; the cost of each call stays within a few steps per
+// binade crossed, however many ends it passes over.
+void expect_walked_ends(const SweepCase& c, size_t limit) {
+  SCOPED_TRACE(testing::Message() << c.what << ": beg " << c.beg << ", blk " << c.blk);
+  ASSERT_TRUE(sur_blkok(c.blk, c.beg, c.times.back()));
+  double f = c.beg;
+  for (double t : c.times) {
+    if (t < f) continue;
+    std::optional<double> want = walked_end(f, c.blk, t, limit);
+    ASSERT_TRUE(want) << "the walk from " << f << " to " << t << " is too long for a test";
+    size_t steps = 0;
+    const double got = sur_blkend(f, c.blk, t, &steps);
+    ASSERT_EQ(got, *want) << std::hexfloat << "from " << f << " past " << t;
+    EXPECT_LE(steps, 8u + 8u * static_cast<size_t>(binades_between(f, got)))
+        << std::hexfloat << "from " << f << " past " << t;
+    f = got;
+  }
+}
+
+// Blocks of a few spacings at the boundaries of binades (normal and
+// subnormal, both signs, so moving up into a coarser grid or down into a
+// finer one), with steps that are whole spacings, halves (ties that round
+// to even) or neither, and times on, just beside and between the ends.
+TEST(Surrogates, BlockEndsAreThoseOfTheWalkAtBinadeBoundaries) {
+  std::mt19937_64 gen(20270104);
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(gen);
+  };
+  const int exps[] = {-1065, -1060, -1040, -1023, -1022, -1021, -20, 0, 1, 2, 3, 40};
+  const double ratios[] = {0.75, 1, 1.5, 2, 2.5, 3.5, 7.5, 12.25, 1000.5, 0};  // 0: at random
+  int swept = 0;
+  for (int e : exps)
+    for (double sign : {1.0, -1.0})
+      for (double r : ratios)
+        for (int scale : {0, -1, 3})
+          for (int rep = 0; rep < 2; ++rep) {
+            const double u = std::ldexp(1.0, std::max(e - 52, -1074));  // spacing in [2^e, 2^(e+1))
+            const double blk = std::ldexp((r > 0 ? r : uniform(0.6, 40.0)) * u, scale);
+            // Some spacings below a whole number of blocks before the boundary,
+            // so that the first end past it need not be a tie's even one.
+            double beg =
+                sign * std::ldexp(1.0, e) -
+                blk * static_cast<double>(std::uniform_int_distribution<int>(0, 3000)(gen));
+            for (int k = std::uniform_int_distribution<int>(0, 7)(gen); k > 0; --k)
+              beg = std::nextafter(beg, -kInf);
+            std::vector<double> ends;
+            for (double f = beg; ends.size() < 6000;) ends.push_back(f += blk);
+            if (!sur_blkok(blk, beg, ends.back())) continue;
+            SweepCase c{
+                "binade " + std::to_string(e) + (sign < 0 ? " negative" : ""), beg, blk, {}};
+            for (int k = 0; k < 40; ++k) {
+              const double end =
+                  ends[std::uniform_int_distribution<size_t>(0, ends.size() - 2)(gen)];
+              const double near[] = {end, std::nextafter(end, -kInf), std::nextafter(end, kInf),
+                                     uniform(beg, ends.back())};
+              c.times.push_back(near[k % 4]);
+            }
+            std::sort(c.times.begin(), c.times.end());
+            expect_walked_ends(c, 10000);
+            ++swept;
+          }
+  EXPECT_GT(swept, 500);
+}
+
+// Long sweeps: ranges across zero, far below it, and block sizes near the
+// spacing of the times, each with thousands to millions of empty blocks.
+TEST(Surrogates, BlockEndsAreThoseOfTheWalkOverLongRanges) {
+  auto spread = [](double lo, double hi, int n) {
+    std::vector<double> v;
+    for (int k = 0; k <= n; ++k) v.push_back(lo + (hi - lo) * k / n);
+    return v;
+  };
+  std::vector<SweepCase> cases = {
+      {"across zero", -5, 0.001, spread(-4.9, 5, 7)},
+      {"across zero, one spacing of 2^-10", -1, 0x1p-10, spread(-1, 1, 3)},
+      {"from -1e5, the default block size", -1e5, 0.03, {-99999.99, -5e4, 0.375, 7.5}},
+      {"from -1e9", -1e9, 300, {-1e9 + 1, -3.3e8, -7, 0.375, 1e6}},
+      {"from -1e6, two spacings", -1e6, 0x1p-32, {-1e6 + 1e-5, -1e6 + 1e-4}},
+      {"1e-6 over [0, 10]", 0, 1e-6, {0.375, 0.58, 4.75, 9.8017}},
+      {"1e-15 near 4", 4.0, 1e-15, {4.0 + 1e-10, 4.0 + 5e-10, 4.0 + 1e-9}},
+      {"1e-15 up to 8", 8.0 - 1e-9, 1e-15, {8.0 - 5e-10, 8.0, 8.0 + 1e-9}},
+      {"1e-15 down to -4", -4.0 - 1e-9, 1e-15, {-4.0 - 1e-10, -4.0, -4.0 + 1e-9}},
+  };
+  for (const SweepCase& c : cases) expect_walked_ends(c, 50'000'000);
+}
+
+// Where the walk would take longer than any test can wait (the default
+// block size from -1e9, or 1e-15 over times up to 10), the ends still come
+// in a few steps per binade.
+TEST(Surrogates, BlockEndsOverHugeCountsOfEmptyBlocksTakeFewSteps) {
+  struct HugeCase {
+    double f, blk, t;
+    size_t max_steps;
+  } cases[] = {
+      {-1e9, 0.03, 0.375, 400},       // 3e10 ends, over 36 binades
+      {0.0, 1e-15, 0.375, 500},       // 4e14 ends, from below the block size up
+      {0.375, 1e-15, 9.8017, 100},    // 9e15 ends, one spacing each from 8 on
+      {-9.8017, 1e-15, 9.8017, 800},  // 2e16 ends, across zero
+      {-1e15, 0.25, 1e15, 800},       // 8e15 ends
+  };
+  for (const HugeCase& c : cases) {
+    ASSERT_TRUE(sur_blkok(c.blk, c.f, c.t));
+    size_t steps = 0;
+    const double end = sur_blkend(c.f, c.blk, c.t, &steps);
+    EXPECT_GT(end, c.t);
+    EXPECT_LE(end, c.t + 2 * c.blk) << "about one block above t";
+    EXPECT_LE(steps, c.max_steps) << c.f << " to " << c.t << " by " << c.blk;
   }
 }
 
