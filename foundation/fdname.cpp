@@ -62,13 +62,10 @@ std::string folder_of(const std::string& path) {
 
 // Whether the link `st` in `folder` is one the kernel's rule on shared
 // folders forbids to follow (fs.protected_symlinks, applied whatever the
-// setting): a world-writable sticky folder's link owned by neither the
-// process nor the folder's owner, planted there for whoever follows it.
+// setting): planted there for whoever follows it.
 bool shared_sticky_refuses(const std::string& folder, const struct stat& st) {
   struct stat dir;
-  if (stat(folder.c_str(), &dir) != 0) return false;
-  const mode_t shared = S_ISVTX | S_IWOTH;
-  return (dir.st_mode & shared) == shared && st.st_uid != geteuid() && st.st_uid != dir.st_uid;
+  return stat(folder.c_str(), &dir) == 0 && fdn_planted(dir, st.st_uid);
 }
 
 }  // namespace
@@ -79,13 +76,17 @@ int fdn_number(const char* name) {
   for (int hop = 0; hop <= 40; ++hop) {  // the kernel's own limit on links
     if (fdn_refused(path)) return -1;
     const size_t k = path.rfind('/');
-    const std::string folder = k == std::string::npos ? "." : k == 0 ? "/" : path.substr(0, k);
     // The entry itself is not followed: its link text is no path to the file.
-    if (descriptor_folder(real_path(folder), self))
+    if (descriptor_folder(real_path(folder_of(path)), self))
       return entry_number(k == std::string::npos ? path : std::string_view(path).substr(k + 1));
     if (fdn_nextlink(path) <= 0) return -1;
   }
   return -1;
+}
+
+bool fdn_planted(const struct stat& folder, uid_t owner) {
+  const mode_t shared = S_ISVTX | S_IWOTH;
+  return (folder.st_mode & shared) == shared && owner != geteuid() && owner != folder.st_uid;
 }
 
 bool fdn_refused(const std::string& path) {

@@ -11,6 +11,8 @@
 // link, as text, only until its folder is a descriptor folder.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -41,6 +43,14 @@ FILE* fdn_stream(int fd, int direction);
 // cannot be read. The link walks of this module and of the output files
 // take their steps with it.
 int fdn_nextlink(std::string& path);
+
+// Whether an entry owned by `owner` in the folder `folder` was planted there
+// by a third user: the folder is world-writable and sticky (/tmp), and
+// `owner` is neither the process nor the folder's owner. The kernel's rules
+// on shared folders (fs.protected_symlinks, fs.protected_regular) refuse to
+// follow such a link or to open such a file for an output; the link walks
+// and the output files refuse them whatever the setting.
+bool fdn_planted(const struct stat& folder, uid_t owner);
 
 // Whether `path`, or a folder on its way, is a link not to be followed: a
 // link in a world-writable sticky folder (/tmp) owned by neither the

@@ -88,17 +88,6 @@ bool sticky_refuses(const struct stat& folder, const struct stat& st) {
          !may_override_owner();
 }
 
-// Whether the file `st` in a world-writable sticky folder (/tmp) was put
-// there by a third user, neither the process nor the folder's owner: the
-// kernel refuses to open it with O_CREAT where fs.protected_regular is set,
-// so that such a planted file reads no one's output; refused here whatever
-// the setting, for root too.
-bool planted(const struct stat& folder, const struct stat& st) {
-  const mode_t shared = S_ISVTX | S_IWOTH;
-  return (folder.st_mode & shared) == shared && S_ISREG(st.st_mode) && st.st_uid != geteuid() &&
-         st.st_uid != folder.st_uid;
-}
-
 // What statx tells of a file beyond its status: its inode flags and mount.
 struct Marks {
   bool append = false;      // append-only: no rename over it, no truncation
@@ -209,7 +198,8 @@ Plan decide(const char* name) {
   uint64_t folder_mnt = 0;
   const Marks folder_marks = marks_of(dir, "", true, &folder_mnt, 0, folder.st_dev);
   if (exists) {
-    if (planted(folder, st)) return refuse(EACCES);
+    // A file planted in a shared folder reads no one's output, root's neither.
+    if (S_ISREG(st.st_mode) && fdn_planted(folder, st.st_uid)) return refuse(EACCES);
     // A file the user may not write stays protected: opening it fails.
     if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || faccessat(dir, base.c_str(), W_OK, 0) != 0)
       return in_place();
