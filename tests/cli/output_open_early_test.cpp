@@ -119,9 +119,9 @@ TEST(OutputOpenEarly, ANameOfStandardOutputIsStandardOutput) {
   const std::string ref_dir = fixture_dir();
   const auto pats = run_program(kVelspar, {"-Z", "t.txt", "-"}, "", ref_dir);
   ASSERT_EQ(pats.status, 0) << pats.err;
-  const auto spec = run_program(kVelspar, {"-Z", "-Psp", "t.txt", "o"}, "", ref_dir);
-  ASSERT_EQ(spec.status, 0) << spec.err;
-  const std::string stats = spec.out, spectrum = read_file(ref_dir + "/sp");
+  const auto with_spectrum = run_program(kVelspar, {"-Z", "-Psp", "t.txt", "o"}, "", ref_dir);
+  ASSERT_EQ(with_spectrum.status, 0) << with_spectrum.err;
+  const std::string stats = with_spectrum.out, spectrum = read_file(ref_dir + "/sp");
   const std::string patterns = read_file(ref_dir + "/o");
   ASSERT_EQ(pats.out, patterns + stats);
   const auto border = run_program(kVsppsp, {"-gi", "-D", "t.txt", "-"}, "", ref_dir);
