@@ -90,16 +90,16 @@ bool fdn_planted(const struct stat& folder, uid_t owner) {
 }
 
 bool fdn_refused(const std::string& path) {
-  struct stat st;
-  // The folders on the way are followed by the kernel, under the same rule.
-  for (size_t k = path.find('/', 1); k != std::string::npos; k = path.find('/', k + 1)) {
-    const std::string folder = path.substr(0, k);
-    if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-        shared_sticky_refuses(folder_of(folder), st))
+  // Every folder on the way, which the kernel follows under the same rule,
+  // then the path itself.
+  for (size_t k = path.find('/', 1);; k = path.find('/', k + 1)) {
+    const std::string step = path.substr(0, k);
+    struct stat st;
+    if (lstat(step.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        shared_sticky_refuses(folder_of(step), st))
       return true;
+    if (k == std::string::npos) return false;
   }
-  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-         shared_sticky_refuses(folder_of(path), st);
 }
 
 int fdn_nextlink(std::string& path) {
