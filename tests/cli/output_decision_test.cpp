@@ -190,6 +190,9 @@ TEST(OutputDecision, WhatTheRenameWouldRefuseIsDecidedAtOpen) {
   auto append_folder = [](const std::string& d) {
     return add_flags(d, FS_APPEND_FL) ? "" : "chattr +a";
   };
+  auto append_file = [](const std::string& d) {
+    return add_flags(d + "/out", FS_APPEND_FL) ? "" : "chattr +a";
+  };
   const std::vector<Case> cases = {
       {"a mount point",
        [](const std::string& d) {
@@ -224,15 +227,9 @@ TEST(OutputDecision, WhatTheRenameWouldRefuseIsDecidedAtOpen) {
        "new",
        kInPlace,
        ""},
-      {"an append-only file",
-       [](const std::string& d) { return add_flags(d + "/out", FS_APPEND_FL) ? "" : "chattr +a"; },
-       false,
-       {kVelspar, kTrains, "out"},
-       "out",
-       kRefused,
-       ""},
+      {"an append-only file", append_file, false, {kVelspar, kTrains, "out"}, "out", kRefused, ""},
       {"an append-only spectrum file of -P",
-       [](const std::string& d) { return add_flags(d + "/out", FS_APPEND_FL) ? "" : "chattr +a"; },
+       append_file,
        false,
        {kVelspar, "-Pout", kTrains},
        "out",

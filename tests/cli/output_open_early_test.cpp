@@ -149,7 +149,9 @@ TEST(OutputOpenEarly, ANameOfStandardOutputIsStandardOutput) {
       const auto run = run_redirected(c.args, redirect, dir);
       EXPECT_EQ(run.status, 0) << what << "\n" << run.err;
       EXPECT_EQ(redirect.empty() ? run.out : read_file(dir + "/out"), c.expected) << what;
-      if (c.same_err) EXPECT_EQ(untimed(run.err), as_named(c.same_err->err, c.args.back())) << what;
+      if (c.same_err) {
+        EXPECT_EQ(untimed(run.err), as_named(c.same_err->err, c.args.back())) << what;
+      }
       EXPECT_EQ(read_file(dir + "/pat"), "OLD\n") << what;
     }
   }
